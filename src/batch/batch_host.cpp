@@ -1,0 +1,304 @@
+#include "batch/batch_host.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace lintrova {
+namespace {
+
+constexpr std::size_t kOutputBufferSize = 1 << 20;
+constexpr long long kProgressIntervalMs = 200;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int) { gStopSignal = 1; }
+
+// Messages are one line each: a CR LF becomes one blank, and so does a lone
+// CR or LF (a file name may hold one).
+std::string OneLineMessage(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      line += ' ';
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+void WriteToStderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to report to
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+}  // namespace
+
+// ---- OutputSink
+
+OutputSink::OutputSink(int fd) : fd_(fd) {}
+
+void OutputSink::WriteLine(std::string_view line) {
+  if (fd_ < 0 || Failed()) return;
+  if (buffer_.capacity() < kOutputBufferSize) buffer_.reserve(kOutputBufferSize);
+  buffer_.append(line.data(), line.size());
+  buffer_ += '\n';
+  if (buffer_.size() >= kOutputBufferSize) Flush();
+}
+
+bool OutputSink::Flush() {
+  if (Failed()) return false;
+  if (fd_ >= 0 && !buffer_.empty()) WriteAll(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return !Failed();
+}
+
+bool OutputSink::WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// ---- StreamResultList
+
+bool StreamResultList::Append(std::string_view line) {
+  if (count_ >= capacity_) {
+    refused_ = true;
+    return false;
+  }
+  AppendAlways(line);
+  return true;
+}
+
+void StreamResultList::AppendAlways(std::string_view line) {
+  ++count_;
+  if (sink_ != nullptr) sink_->WriteLine(line);
+}
+
+// ---- Options summary and signals
+
+std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::string, bool>>& boxes) {
+  std::string text;
+  if (dpIndex > 0 && dpIndex < static_cast<int>(kDpItems.size())) {
+    text += kDpItems[static_cast<std::size_t>(dpIndex)];
+    text += ' ';
+  }
+  for (const auto& [caption, checked] : boxes) {
+    if (!checked) continue;
+    text += caption;
+    text += ' ';
+  }
+  if (!text.empty())
+    text.pop_back();
+  else
+    text = "None";
+  return text;
+}
+
+void InstallBatchSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // One signal stops the compare at its next check; a second one, when the
+  // current set is long in matching, ends the program the ordinary way.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // A shell that started us with the signal ignored (a background job)
+    // meant it to stay ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool StopSignalReceived() { return gStopSignal != 0; }
+
+// ---- BatchHost
+
+BatchHost::BatchHost(const BatchOptions& options)
+    : options_(options),
+      dpIndex_(options.DpIndex),
+      ccolStart_(options.CcolStartText),
+      ccolStop_(options.CcolStopText),
+      stdout_(STDOUT_FILENO),
+      list1_(options.MaxLines, &stdout_),
+      list2_(options.MaxLines, options.List2Path ? &list2Sink_ : nullptr) {
+  progress_ = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
+}
+
+BatchHost::~BatchHost() {
+  if (list2Sink_.Fd() >= 0) ::close(list2Sink_.Fd());
+  if (!list2Temp_.empty()) ::unlink(list2Temp_.c_str());
+}
+
+bool BatchHost::OpenOutputs(std::string& message) {
+  if (!options_.List2Path) return true;
+  const std::string& path = *options_.List2Path;
+  auto fail = [&](int error) {
+    message = "lintrova: cannot write --list2 file \"" + path + "\": " + SystemError(error);
+    return false;
+  };
+
+  std::string target = path;
+  mode_t mode;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      // A device or pipe (/dev/null, a FIFO) is written to as it is; a
+      // rename would replace the device itself.
+      int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return fail(errno);
+      list2Sink_.SetFd(fd);
+      list2Target_ = path;
+      return true;
+    }
+    // Through a symbolic link the file it names is replaced, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return fail(EISDIR);
+  // The temporary file sits in the target's folder, so the final rename
+  // stays on one file system; its name is cut to stay within NAME_MAX.
+  std::string pattern = folder + (slash == std::string::npos ? "/." : ".") + base.substr(0, 200) + ".XXXXXX";
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  ::fchmod(fd, mode);
+  list2Sink_.SetFd(fd);
+  list2Temp_ = pattern;
+  list2Target_ = target;
+  return true;
+}
+
+bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
+  ClearProgress();
+  bool ok = true;
+  if (!stdout_.Flush()) {
+    message = "lintrova: error writing standard output: " + SystemError(stdout_.Error());
+    ok = false;
+  }
+  if (list2Sink_.Fd() >= 0) {
+    const std::string& path = *options_.List2Path;
+    bool written = list2Sink_.Flush();
+    int error = list2Sink_.Error();
+    if (::close(list2Sink_.Fd()) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    list2Sink_.SetFd(-1);
+    if (!written && ok) {
+      message = "lintrova: error writing --list2 file \"" + path + "\": " + SystemError(error);
+      ok = false;
+    }
+    if (!list2Temp_.empty()) {
+      if (ok && keepList2) {
+        if (::rename(list2Temp_.c_str(), list2Target_.c_str()) != 0) {
+          message = "lintrova: cannot write --list2 file \"" + path + "\": " + SystemError(errno);
+          ok = false;
+          ::unlink(list2Temp_.c_str());
+        }
+      } else {
+        ::unlink(list2Temp_.c_str());
+      }
+      list2Temp_.clear();
+    }
+  }
+  return ok;
+}
+
+std::vector<std::pair<std::string, bool>> BatchHost::PreferenceCheckBoxes() {
+  std::vector<std::pair<std::string, bool>> boxes;
+  boxes.reserve(kPreferenceCaptions.size());
+  for (std::size_t i = 0; i < kPreferenceCaptions.size(); ++i)
+    boxes.emplace_back(std::string(kPreferenceCaptions[i]), options_.Ticked[i]);
+  return boxes;
+}
+
+std::string BatchHost::SubcFieldText() { return std::string{'"', options_.SubcChar, '"'}; }
+
+std::string BatchHost::OptionsSummary() { return BuildOptionsSummary(dpIndex_, PreferenceCheckBoxes()); }
+
+void BatchHost::SetStatus(std::string_view text) {
+  if (!progress_) return;
+  long long now = NowMs();
+  if (progressShown_ && now - lastProgressMs_ < kProgressIntervalMs) return;
+  lastProgressMs_ = now;
+  std::size_t width = 80;
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width = size.ws_col;
+  std::string line = "\r";
+  line.append(text.substr(0, width - 1));
+  line += "\x1b[K";  // erase what a longer earlier text left
+  WriteToStderr(line);
+  progressShown_ = true;
+}
+
+void BatchHost::ClearProgress() {
+  if (!progressShown_) return;
+  WriteToStderr("\r\x1b[K");
+  progressShown_ = false;
+}
+
+void BatchHost::WriteErrorLine(std::string_view text) {
+  ClearProgress();
+  WriteToStderr(OneLineMessage(text) + '\n');
+}
+
+bool BatchHost::AskYesNo(std::string_view text) {
+  // No one is there to answer: the question is reported as a statement and
+  // answered No, so both files are tried and no compare set runs.
+  constexpr std::string_view kQuestion = " Exit Now?";
+  if (text.size() >= kQuestion.size() && text.substr(text.size() - kQuestion.size()) == kQuestion)
+    text.remove_suffix(kQuestion.size());
+  WriteErrorLine(text);
+  return false;
+}
+
+void BatchHost::ShowMessage(std::string_view text) { WriteErrorLine(text); }
+
+}  // namespace lintrova

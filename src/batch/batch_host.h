@@ -1,0 +1,148 @@
+// The engine's host in batch mode: the controls hold what the command line
+// said, questions are answered No, messages go to standard error, the first
+// result list streams to standard output and the second to the --list2 file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "engine/compare_host.h"
+
+namespace lintrova {
+
+// Buffered output to one file descriptor. The first failed write ends all
+// further writing and is kept for the report.
+class OutputSink {
+ public:
+  explicit OutputSink(int fd = -1);
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  void SetFd(int fd) { fd_ = fd; }
+  int Fd() const { return fd_; }
+  void WriteLine(std::string_view line);
+  bool Flush();
+  bool Failed() const { return error_ != 0; }
+  int Error() const { return error_; }
+
+ private:
+  bool WriteAll(const char* data, std::size_t size);
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// A result list that writes its lines to a sink (or only counts them when it
+// has none) and refuses lines once it holds its capacity.
+class StreamResultList final : public ResultList {
+ public:
+  StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
+  bool Append(std::string_view line) override;
+  void AppendAlways(std::string_view line) override;
+  std::size_t Count() const override { return count_; }
+  bool Refused() const { return refused_; }
+
+ private:
+  std::size_t capacity_;
+  OutputSink* sink_;
+  std::size_t count_ = 0;
+  bool refused_ = false;
+};
+
+// The options summary of the Main Panel: the Dp keyword (unless item 0),
+// then the ticked captions in panel order, single blanks between; "None"
+// when that is empty.
+std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::string, bool>>& boxes);
+
+// SIGINT and SIGTERM ask the running compare to stop (a second one ends the
+// program at once); SIGPIPE is ignored so a closed pipe shows as a write error.
+void InstallBatchSignalHandlers();
+bool StopSignalReceived();
+
+class BatchHost final : public CompareHost {
+ public:
+  explicit BatchHost(const BatchOptions& options);
+  ~BatchHost() override;
+  BatchHost(const BatchHost&) = delete;
+  BatchHost& operator=(const BatchHost&) = delete;
+
+  // Creates the temporary file behind --list2 (when given). On failure the
+  // message is one line for standard error.
+  bool OpenOutputs(std::string& message);
+  // Flushes standard output; when keepList2, puts the --list2 file in
+  // place, otherwise removes its temporary file. False (with a message) on
+  // any write error, including one met during the run.
+  bool FinishOutputs(bool keepList2, std::string& message);
+
+  bool LineRefused() const { return list1_.Refused() || list2_.Refused(); }
+  bool WriteFailed() const { return stdout_.Failed() || list2Sink_.Failed(); }
+
+  std::string NewFileName() override { return options_.NewFileName; }
+  std::string OldFileName() override { return options_.OldFileName; }
+  std::string ListTypeText() override { return options_.ListType; }
+  int DpItemIndex() override { return dpIndex_; }
+  void SetDpItemIndex(int index) override { dpIndex_ = index; }
+  std::vector<std::pair<std::string, bool>> PreferenceCheckBoxes() override;
+  std::string SubcFieldText() override;
+  std::string XtabText() override { return options_.XtabText; }
+  std::string CcolStartText() override { return ccolStart_; }
+  void SetCcolStartText(const std::string& text) override { ccolStart_ = text; }
+  std::string CcolStopText() override { return ccolStop_; }
+  void SetCcolStopText(const std::string& text) override { ccolStop_ = text; }
+  std::string NewTopText() override { return options_.NewTopText; }
+  std::string OldTopText() override { return options_.OldTopText; }
+  std::string NewBottomText() override { return options_.NewBottomText; }
+  std::string OldBottomText() override { return options_.OldBottomText; }
+  bool FmvlChecked() override { return options_.IsTicked("Fmvl"); }
+  std::string UdcText() override { return options_.UdcText; }
+  std::string UdcPartText() override { return options_.UdcPartText; }
+  std::string OptionsSummary() override;
+  int32_t CompareSetLines() override { return options_.SetLines; }
+  bool CompareSetLinesGiven() override { return options_.SetLinesGiven; }
+
+  void SetStatus(std::string_view text) override;
+  void SetImages(bool, bool) override {}
+  void InvertImages() override {}
+  void ProcessEvents() override {}
+  // A write error stops the run too: nothing more it produces can be kept.
+  bool StopRequested() override { return stop_ || StopSignalReceived() || WriteFailed(); }
+  void SetStopRequested(bool stop) override { stop_ = stop; }
+
+  bool AskYesNo(std::string_view text) override;
+  void ShowMessage(std::string_view text) override;
+
+  ResultList& ResultList1() override { return list1_; }
+  ResultList& ResultList2() override { return list2_; }
+
+ private:
+  void WriteErrorLine(std::string_view text);
+  void ClearProgress();
+
+  BatchOptions options_;
+  int dpIndex_;
+  std::string ccolStart_;
+  std::string ccolStop_;
+  bool stop_ = false;
+
+  OutputSink stdout_;
+  OutputSink list2Sink_;
+  StreamResultList list1_;
+  StreamResultList list2_;
+  // --list2: the temporary file while the run writes, renamed onto
+  // list2Target_ at the end; empty when the target is written directly.
+  std::string list2Temp_;
+  std::string list2Target_;
+
+  // Progress on standard error, only when it is a terminal and standard
+  // output is not (the two would mix on one screen).
+  bool progress_ = false;
+  bool progressShown_ = false;
+  long long lastProgressMs_ = 0;
+};
+
+}  // namespace lintrova

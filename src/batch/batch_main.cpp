@@ -1,0 +1,102 @@
+#include "batch/batch_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_host.h"
+#include "batch/batch_options.h"
+#include "engine/compare_driver.h"
+
+namespace lintrova {
+namespace {
+
+constexpr std::string_view kEquivalentText =
+    " INFORM01: The processed files compare as equivalent files. ";
+constexpr std::string_view kFilteredEquivalentText =
+    " INFORM01: The processed files compare as filtered equivalent files. ";
+constexpr std::string_view kDifferencesText =
+    " INFORM01: The processed files have differences            .";
+
+// The result text as RunCompare leaves it: cut at its maximum length.
+bool IsResult(const std::string& resultText, std::string_view text) {
+  return resultText == text.substr(0, kResultTextMax);
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void Complain(const std::string& message) { WriteAll(STDERR_FILENO, message + '\n'); }
+
+int RunParsed(const BatchOptions& options) {
+  if (options.IsTicked("Clnc")) {
+    Complain("lintrova: Clnc: the line-list compare is not available in batch mode yet");
+    return 2;
+  }
+
+  InstallBatchSignalHandlers();
+  std::setlocale(LC_TIME, "");
+
+  BatchHost host(options);
+  std::string message;
+  if (!host.OpenOutputs(message)) {
+    Complain(message);
+    return 2;
+  }
+
+  CompareRun run(host);
+  std::string resultText;
+  int32_t runError = RunCompare(run, resultText);
+
+  bool keepList2 = runError != kRunErrorInvalidNumber && !host.WriteFailed();
+  if (!host.FinishOutputs(keepList2, message)) {
+    Complain(message);
+    return 2;
+  }
+  if (runError != 0 || host.LineRefused() || StopSignalReceived() || host.StopRequested()) return 2;
+  if (IsResult(resultText, kEquivalentText) || IsResult(resultText, kFilteredEquivalentText)) return 0;
+  if (IsResult(resultText, kDifferencesText)) return 1;
+  return 2;
+}
+
+}  // namespace
+
+int RunBatch(int argc, char** argv) {
+  try {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+      if (argv[i] != nullptr) args.emplace_back(argv[i]);
+
+    BatchParseResult parsed = ParseBatchOptions(args);
+    switch (parsed.Outcome) {
+      case BatchParseOutcome::kHelp:
+      case BatchParseOutcome::kVersion:
+        WriteAll(STDOUT_FILENO, parsed.Text + '\n');
+        return 0;
+      case BatchParseOutcome::kError:
+        Complain(parsed.Text);
+        return 2;
+      case BatchParseOutcome::kRun:
+        break;
+    }
+    return RunParsed(parsed.Options);
+  } catch (const std::exception& e) {
+    Complain(std::string("lintrova: ") + e.what());
+  } catch (...) {
+    Complain("lintrova: unexpected failure");
+  }
+  return 2;
+}
+
+}  // namespace lintrova

@@ -1,0 +1,284 @@
+#include "batch/batch_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#ifndef LINTROVA_VERSION
+#define LINTROVA_VERSION "unknown"
+#endif
+
+namespace lintrova {
+namespace {
+
+constexpr std::array<std::string_view, 12> kValueOptions = {
+    "--type", "--opts", "--dp",    "--subc",  "--xtab",      "--ccol",
+    "--pcmp", "--udc",  "--udc-part", "--list2", "--max-lines", "--set-lines"};
+
+bool IsValueOption(std::string_view arg) {
+  return std::find(kValueOptions.begin(), kValueOptions.end(), arg) != kValueOptions.end();
+}
+
+// CLI11 reads "--opt=" (nothing after the '=') as a bare "--opt" and takes
+// the next argument as its value, so "--udc= NEW OLD" would lose NEW. Spell
+// such an argument as "--opt" followed by an empty value. Arguments that are
+// the value of the option before them are passed over, as CLI11 does.
+std::vector<std::string> SpellEmptyValues(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  out.reserve(args.size() + 2);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    if (IsValueOption(arg)) {
+      out.push_back(arg);
+      if (i + 1 < args.size()) out.push_back(args[++i]);
+      continue;
+    }
+    if (arg.size() > 1 && arg.back() == '=' &&
+        IsValueOption(std::string_view(arg).substr(0, arg.size() - 1))) {
+      out.push_back(arg.substr(0, arg.size() - 1));
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(arg);
+  }
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+int FindKeyword(const std::array<std::string_view, N>& table, std::string_view word) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (SameIgnoringCase(table[i], word)) return static_cast<int>(i);
+  return -1;
+}
+
+int CaptionIndex(std::string_view caption) {
+  for (std::size_t i = 0; i < kPreferenceCaptions.size(); ++i)
+    if (kPreferenceCaptions[i] == caption) return static_cast<int>(i);
+  return -1;
+}
+
+void Tick(BatchOptions& options, std::string_view caption) {
+  options.Ticked[static_cast<std::size_t>(CaptionIndex(caption))] = true;
+}
+
+// Decimal digits only (no sign, no blanks), within the given maximum.
+bool ParseDigits(const std::string& text, std::uint64_t max, std::uint64_t& value) {
+  if (text.empty()) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Thrown for a value that CLI11 accepted as a string but the contract does not.
+struct InvalidValue {
+  std::string message;
+};
+
+void Invalid(const std::string& option, const std::string& value, const std::string& expected) {
+  throw InvalidValue{option + ": invalid value " + Quoted(value) + ": " + expected};
+}
+
+void DecodeOpts(BatchOptions& options, const std::vector<std::string>& values) {
+  for (const std::string& value : values) {
+    std::size_t i = 0;
+    while (i < value.size()) {
+      std::size_t end = value.find_first_of(" ,", i);
+      if (end == std::string::npos) end = value.size();
+      if (end > i) {
+        std::string word = value.substr(i, end - i);
+        int index = FindKeyword(kPreferenceCaptions, word);
+        if (index < 0) throw InvalidValue{"--opts: unknown keyword " + Quoted(word)};
+        options.Ticked[static_cast<std::size_t>(index)] = true;
+      }
+      i = end + 1;
+    }
+  }
+}
+
+// "A:B" -> A and B; without ':' the second text is empty.
+std::pair<std::string, std::string> SplitAt(const std::string& text, char separator) {
+  std::size_t at = text.find(separator);
+  if (at == std::string::npos) return {text, std::string()};
+  return {text.substr(0, at), text.substr(at + 1)};
+}
+
+// Problems CLI11 reports come as one sentence; keep it one line whatever the
+// arguments held.
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
+}
+
+}  // namespace
+
+bool BatchOptions::IsTicked(std::string_view caption) const {
+  int index = CaptionIndex(caption);
+  return index >= 0 && Ticked[static_cast<std::size_t>(index)];
+}
+
+std::string BatchUsageText() {
+  return "Usage: lintrova --batch [OPTIONS] NEW OLD\n"
+         "\n"
+         "Compares the text file NEW with the text file OLD line by line, without a\n"
+         "window, and writes the listing to standard output. Exit status: 0 when the\n"
+         "files compare as equivalent, 1 when they have differences, 2 on trouble.\n"
+         "\n"
+         "Options (--opt VALUE or --opt=VALUE; keywords are matched ignoring case):\n"
+         "  --type TEXT           listing type: Chng, Delta, Long or Ovsum (default Chng)\n"
+         "  --opts \"KW KW ...\"    preferences, separated by blanks or commas: Icas Rovr\n"
+         "                        Fmvl Xdpl Fscl Sbsl Lorl Noss Ieof Subc Xtab Ccol Clnc\n"
+         "                        Pcmp; repeated --opts add up\n"
+         "  --dp KW               Don't-process option: None Dsem Drem Dblk Ddlc Ddl2\n"
+         "                        Dcpp Dvbc Dhtm Dcob Dudc (default None)\n"
+         "  --subc C              replacement character of Subc (default .); ticks Subc\n"
+         "  --xtab N              tab width of Xtab, 1 to 8 (default 4); ticks Xtab\n"
+         "  --ccol START:STOP     compare columns, STOP may be EOL (default 1:EOL);\n"
+         "                        ticks Ccol\n"
+         "  --pcmp NTOP:NBTM,OTOP:OBTM\n"
+         "                        part-compare lines, bottoms may be EOD\n"
+         "                        (default 1:EOD,1:EOD); ticks Pcmp\n"
+         "  --udc C               comment character of Dudc (default #)\n"
+         "  --udc-part Yes|No     the Yes/No choice of Dudc (default No)\n"
+         "  --list2 FILE          write the second result list (the Old side) to FILE\n"
+         "  --max-lines N         capacity of each result list (default 10000000)\n"
+         "  --set-lines N|All     lines per file in one compare set, at least 100, or\n"
+         "                        All for the whole files (default 7999)\n"
+         "  --help                show this text\n"
+         "  --version             show the program name and version\n"
+         "  --                    end of the options\n";
+}
+
+BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
+  BatchParseResult result;
+  BatchOptions& options = result.Options;
+
+  CLI::App app("", "lintrova");
+  app.set_help_flag("--help");
+  app.set_version_flag("--version", std::string("lintrova ") + LINTROVA_VERSION);
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  std::string type, dp, subc, xtab, ccol, pcmp, udc, udcPart, list2, maxLines, setLines;
+  std::vector<std::string> opts;
+  CLI::Option* typeOption = app.add_option("--type", type);
+  CLI::Option* optsOption = app.add_option("--opts", opts)
+                                ->expected(1)
+                                ->allow_extra_args(false)
+                                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* dpOption = app.add_option("--dp", dp);
+  CLI::Option* subcOption = app.add_option("--subc", subc);
+  CLI::Option* xtabOption = app.add_option("--xtab", xtab);
+  CLI::Option* ccolOption = app.add_option("--ccol", ccol);
+  CLI::Option* pcmpOption = app.add_option("--pcmp", pcmp);
+  CLI::Option* udcOption = app.add_option("--udc", udc);
+  CLI::Option* udcPartOption = app.add_option("--udc-part", udcPart);
+  CLI::Option* list2Option = app.add_option("--list2", list2);
+  CLI::Option* maxLinesOption = app.add_option("--max-lines", maxLines);
+  CLI::Option* setLinesOption = app.add_option("--set-lines", setLines);
+  app.add_option("NEW", options.NewFileName)->required();
+  app.add_option("OLD", options.OldFileName)->required();
+
+  std::vector<std::string> reversed = SpellEmptyValues(args);
+  std::reverse(reversed.begin(), reversed.end());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+
+    if (*typeOption) options.ListType = type;
+    if (*optsOption) DecodeOpts(options, opts);
+    if (*dpOption) {
+      options.DpIndex = FindKeyword(kDpItems, dp);
+      if (options.DpIndex < 0) throw InvalidValue{"--dp: unknown keyword " + Quoted(dp)};
+    }
+    if (*subcOption) {
+      if (subc.size() != 1) Invalid("--subc", subc, "exactly one character expected");
+      options.SubcChar = subc[0];
+      Tick(options, "Subc");
+    }
+    if (*xtabOption) {
+      options.XtabText = xtab;
+      Tick(options, "Xtab");
+    }
+    if (*ccolOption) {
+      std::tie(options.CcolStartText, options.CcolStopText) = SplitAt(ccol, ':');
+      Tick(options, "Ccol");
+    }
+    if (*pcmpOption) {
+      auto [newPart, oldPart] = SplitAt(pcmp, ',');
+      std::tie(options.NewTopText, options.NewBottomText) = SplitAt(newPart, ':');
+      std::tie(options.OldTopText, options.OldBottomText) = SplitAt(oldPart, ':');
+      Tick(options, "Pcmp");
+    }
+    if (*udcOption) {
+      if (udc.size() > 1) Invalid("--udc", udc, "at most one character expected");
+      options.UdcText = udc;
+    }
+    if (*udcPartOption) {
+      if (udcPart != "Yes" && udcPart != "No") Invalid("--udc-part", udcPart, "Yes or No expected");
+      options.UdcPartText = udcPart;
+    }
+    if (*list2Option) {
+      if (list2.empty()) throw InvalidValue{"--list2: a file name is needed"};
+      options.List2Path = list2;
+    }
+    if (*maxLinesOption) {
+      std::uint64_t value = 0;
+      if (!ParseDigits(maxLines, std::numeric_limits<std::size_t>::max(), value))
+        Invalid("--max-lines", maxLines, "a number of lines in decimal digits expected");
+      options.MaxLines = static_cast<std::size_t>(value);
+    }
+    if (*setLinesOption) {
+      if (setLines == "All") {
+        options.SetLines = 0;
+      } else {
+        std::uint64_t value = 0;
+        if (!ParseDigits(setLines, static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max()),
+                         value) ||
+            value < 100)
+          Invalid("--set-lines", setLines, "a whole number of at least 100 or All expected");
+        options.SetLines = static_cast<int32_t>(value);
+      }
+      options.SetLinesGiven = true;
+    }
+    result.Outcome = BatchParseOutcome::kRun;
+  } catch (const CLI::CallForHelp&) {
+    result.Outcome = BatchParseOutcome::kHelp;
+    result.Text = BatchUsageText();
+    result.Text.pop_back();
+  } catch (const CLI::CallForVersion& e) {
+    result.Outcome = BatchParseOutcome::kVersion;
+    result.Text = e.what();
+  } catch (const CLI::ParseError& e) {
+    result.Outcome = BatchParseOutcome::kError;
+    result.Text = OneLine(std::string("lintrova: ") + e.what() + " (see --help)");
+  } catch (const InvalidValue& e) {
+    result.Outcome = BatchParseOutcome::kError;
+    result.Text = OneLine("lintrova: " + e.message);
+  }
+  return result;
+}
+
+}  // namespace lintrova

@@ -1,0 +1,296 @@
+#include "engine/compare_driver.h"
+
+#include <cctype>
+#include <string>
+
+#include "engine/input_reader.h"
+#include "engine/int_text.h"
+#include "engine/line_matcher.h"
+#include "listing/listing_framework.h"
+
+namespace lintrova {
+
+namespace {
+
+constexpr const char* kDpKeywords[] = {"none", "Dsem", "Drem", "Dblk", "Ddlc", "Ddl2",
+                                       "Dcpp", "Dvbc", "Dhtm", "Dcob", "Dudc"};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+void OpenFile(CompareRun& run, TInputFile& F, const char* which) {
+  const int err = OpenInputFile(F);
+  if (err == 0) return;
+  run.Opt.RunError = kRunErrorOpen;
+  const std::string question = "Error code \"" + std::to_string(err) + "\" while trying to open " + which +
+                               " Input File. \"" + F.FileName + "\". Exit Now?";
+  if (run.host->AskYesNo(question)) run.host->SetStopRequested(true);
+}
+
+// Reports a field whose text must be a whole number and is not.
+bool InvalidNumber(CompareRun& run, const char* field, const std::string& text) {
+  run.host->ShowMessage(std::string("Invalid number in ") + field + ": \"" + text + "\"");
+  run.Opt.RunError = kRunErrorInvalidNumber;
+  return false;
+}
+
+void SetDpOption(TCompareOptions& o, int index) {
+  o.DpActive = true;
+  switch (index) {
+    case 1: o.Dsem = true; break;
+    case 2: o.Drem = true; break;
+    case 3: o.Dblk = true; break;
+    case 4: o.Ddlc = true; break;
+    case 5: o.Ddl2 = true; break;
+    case 6: o.Dcpp = true; break;
+    case 7: o.Dvbc = true; break;
+    case 8: o.Dhtm = true; break;
+    case 9: o.Dcob = true; break;
+    case 10: o.Dudc = true; break;
+    default: o.DpActive = false; break;  // "none"
+  }
+}
+
+void DecodeColumns(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  CompareHost& host = *run.host;
+  const std::string startText = host.CcolStartText();
+  const auto start = ParseIntText(TrimBlanks(startText));
+  if (!start || *start < 1) {
+    o.CcolStart = 1;
+    host.SetCcolStartText("1");
+  } else {
+    o.CcolStart = *start;
+  }
+  const std::string stopText = host.CcolStopText();
+  if (Lower(stopText) == "eol") {
+    o.CcolStop = 0;
+  } else if (const auto stop = ParseIntText(TrimBlanks(stopText))) {
+    o.CcolStop = *stop;
+  } else {
+    o.CcolStop = 0;
+    host.SetCcolStopText("eol");
+  }
+  o.CcolActive = o.CcolStop == 0 || o.CcolStop > o.CcolStart;
+}
+
+bool DecodeBottom(CompareRun& run, const char* field, const std::string& text, int32_t& bottom) {
+  if (Lower(text) == "eod") {
+    bottom = 0;
+  } else if (text.empty() || static_cast<unsigned char>(text[0]) <= '9') {
+    const auto value = ParseIntText(text);
+    if (!value) return InvalidNumber(run, field, text);
+    bottom = *value;
+  } else {
+    bottom = 0;
+  }
+  return true;
+}
+
+bool DecodePartCompare(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  CompareHost& host = *run.host;
+  const std::string newTop = host.NewTopText();
+  const auto nt = ParseIntText(newTop);
+  if (!nt) return InvalidNumber(run, "Part Compare New Top", newTop);
+  o.PcmpNewTop = *nt;
+  const std::string oldTop = host.OldTopText();
+  const auto ot = ParseIntText(oldTop);
+  if (!ot) return InvalidNumber(run, "Part Compare Old Top", oldTop);
+  o.PcmpOldTop = *ot;
+  if (!DecodeBottom(run, "Part Compare New Btm", host.NewBottomText(), o.PcmpNewBottom)) return false;
+  if (!DecodeBottom(run, "Part Compare Old Btm", host.OldBottomText(), o.PcmpOldBottom)) return false;
+  if (o.PcmpNewBottom == 0 || o.PcmpNewBottom >= o.PcmpNewTop) {
+    o.PcmpNew = true;
+    if (o.PcmpNewTop >= 1) run.NewFile.NextStartSkip = o.PcmpNewTop - 1;
+  }
+  if (o.PcmpOldBottom == 0 || o.PcmpOldBottom >= o.PcmpOldTop) {
+    o.PcmpOld = true;
+    if (o.PcmpOldTop >= 1) run.OldFile.NextStartSkip = o.PcmpOldTop - 1;
+  }
+  return true;
+}
+
+// The preference check boxes, in control order. False on an invalid number.
+bool DecodePreferences(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  CompareHost& host = *run.host;
+  for (const auto& [caption, checked] : host.PreferenceCheckBoxes()) {
+    if (!checked) continue;
+    if (caption == "Icas") {
+      o.Icas = true;
+    } else if (caption == "Rovr") {
+      o.Rovr = true;
+    } else if (caption == "Fmvl") {
+      o.Fmvl = true;
+    } else if (caption == "Xdpl") {
+      o.Xdpl = true;
+    } else if (caption == "Fscl") {
+      o.Fscl = true;
+    } else if (caption == "Sbsl") {
+      o.Sbsl = true;
+    } else if (caption == "Lorl") {
+      o.Lorl = true;
+    } else if (caption == "Noss") {
+      o.Noss = true;
+    } else if (caption == "Ieof") {
+      o.Ieof = true;
+    } else if (caption == "Subc") {
+      o.Subc = true;
+      const std::string field = host.SubcFieldText();
+      o.SubcChar = field.size() >= 2 ? field[1] : field.size() == 1 ? field[0] : '.';
+    } else if (caption == "Xtab") {
+      o.Xtab = true;
+      const std::string text = host.XtabText();
+      const auto width = ParseIntText(text);
+      if (!width || *width < 1 || *width > 8) return InvalidNumber(run, "Xtab tab width", text);
+      o.XtabWidth = *width;
+    } else if (caption == "Ccol") {
+      DecodeColumns(run);
+    } else if (caption == "Clnc") {
+      host.CreateLineLists();
+      o.Clnc = true;
+      o.Sbsl = true;
+    } else if (caption == "Pcmp") {
+      if (!DecodePartCompare(run)) return false;
+    }
+  }
+  return true;
+}
+
+void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank) {
+  const int32_t start = run.NewFile.StartSkip;
+  run.Status(withBlank ? "%s(%d) - Start Line = %d UpTo Line = %d ." : "%s(%d) - Start Line = %d UpTo Line = %d.",
+             phase, pass, start + 1, start + run.NewFile.StoredCount);
+}
+
+}  // namespace
+
+void PrepareRun(CompareRun& run) {
+  CompareHost& host = *run.host;
+  run.Opt = TCompareOptions{};
+  run.NewFile = TInputFile{};
+  run.OldFile = TInputFile{};
+  run.NewLineTable.assign(16, TLineEntry{});
+  run.OldLineTable.assign(16, TLineEntry{});
+  run.NewDpBefore.clear();
+  run.OldDpBefore.clear();
+  run.Arena.Reset();
+  run.SetSize.Lines = host.CompareSetLines();
+  run.SetSize.Given = host.CompareSetLinesGiven();
+  TCompareOptions& o = run.Opt;
+  o.InputExhausted = true;
+  o.RunError = 0;
+
+  run.NewFile.FileName = host.NewFileName();
+  OpenFile(run, run.NewFile, "New");
+  if (!host.StopRequested()) {
+    run.OldFile.FileName = host.OldFileName();
+    OpenFile(run, run.OldFile, "Old");
+  }
+
+  int index = host.DpItemIndex();
+  if (index < 0) {
+    host.SetDpItemIndex(0);
+    index = 0;
+  }
+  SetDpOption(o, index);
+
+  o.ListingType = host.ListTypeText().substr(0, 5);
+  if (o.ListingType == "Ovsum") {
+    o.Ovsum = true;
+  } else if (o.ListingType == "Delta") {
+    o.Delta = true;
+  } else if (o.ListingType == "Chng") {
+    o.Chng = true;
+    o.ChngSavedCount = 0;
+  } else if (o.ListingType == "Long") {
+    o.Long = true;
+  }
+
+  if (!DecodePreferences(run)) {
+    CloseInputFile(run.NewFile);
+    CloseInputFile(run.OldFile);
+  }
+}
+
+void ComparePasses(CompareRun& run) {
+  CompareHost& host = *run.host;
+  TCompareOptions& o = run.Opt;
+  o.InputExhausted = false;
+  o.HeaderWritten = false;
+  o.ListAborted = false;
+  int32_t pass = 0;
+  host.SetImages(true, false);
+  while (!o.InputExhausted && !host.StopRequested() && !o.ListAborted) {
+    run.NewFile.StartSkip = run.NewFile.NextStartSkip;
+    run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+    ++pass;
+    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
+    host.InvertImages();
+    host.ProcessEvents();
+    ReadInput(run);
+    o.Totals.NewLongest = run.NewFile.Longest;
+    o.Totals.OldLongest = run.OldFile.Longest;
+    if (o.LinesDiffer || o.DpActive) {
+      PassStatus(run, "Processing Data ", pass, false);
+      host.InvertImages();
+      host.ProcessEvents();
+      ProcessLines(run);
+      PassStatus(run, "Finding Matching Lines", pass, true);
+      host.InvertImages();
+      host.ProcessEvents();
+      FindMatchingLines(run);
+    }
+    PassStatus(run, "Generating Report", pass, true);
+    host.ProcessEvents();
+    host.InvertImages();
+    GenerateListing(run);
+    if (o.InputExhausted)
+      host.SetImages(false, false);
+    else if (host.FmvlChecked())
+      o.MoveDetectLimited = true;
+    run.NewFile.NextStartSkip += run.NewFile.LineCount;
+    run.OldFile.NextStartSkip += run.OldFile.LineCount;
+    FreeLineTexts(run);
+  }
+}
+
+void FreeLineTexts(CompareRun& run) { run.Arena.Reset(); }
+
+void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
+  const TCompareOptions& o = run.Opt;
+  const TCompareTotals& t = o.Totals;
+  std::string text;
+  if (run.host->StopRequested())
+    text = "INFORM01: The User requested a premature program stop. ";
+  else if (o.RunError == kRunErrorOpen)
+    text = " ERROR08: An input file could not be opened. No compare was made. ";
+  else if (t.Reformatted + t.Inserted + t.Deleted >= 1)
+    text = " INFORM01: The processed files have differences            .";
+  else if (o.DpActive || o.Icas || o.Rovr || o.CcolActive || o.PcmpNew || o.PcmpOld)
+    text = " INFORM01: The processed files compare as filtered equivalent files. ";
+  else
+    text = " INFORM01: The processed files compare as equivalent files. ";
+  resultText = text.substr(0, maxLength);
+  AppendResultLine(run, text);
+  CloseInputFile(run.NewFile);
+  CloseInputFile(run.OldFile);
+}
+
+int32_t RunCompare(CompareRun& run, std::string& resultText) {
+  PrepareRun(run);
+  if (run.Opt.RunError == kRunErrorInvalidNumber) {
+    resultText.clear();
+    return run.Opt.RunError;
+  }
+  if (run.Opt.RunError == 0) ComparePasses(run);
+  ResultMessage(run, resultText, kResultTextMax);
+  return run.Opt.RunError;
+}
+
+}  // namespace lintrova

@@ -1,0 +1,110 @@
+// The engine's only window onto the outside: the controls it reads, the status
+// and pictures it writes, the questions and messages it shows, the two result
+// lists it fills. The main window, the batch mode and the tests implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lintrova {
+
+// A result list that may refuse a line when it is full.
+class ResultList {
+ public:
+  virtual ~ResultList() = default;
+  // Returns false when the list's capacity is reached; the line is then lost.
+  virtual bool Append(std::string_view line) = 0;
+  // Appends even past the capacity (the closing result line).
+  virtual void AppendAlways(std::string_view line) = 0;
+  virtual std::size_t Count() const = 0;
+};
+
+// A result list held in memory: one byte buffer and an offset per line, so a
+// listing of millions of lines costs no allocation per line.
+class MemoryResultList final : public ResultList {
+ public:
+  explicit MemoryResultList(std::size_t capacity = 10000000) : capacity_(capacity) {}
+  bool Append(std::string_view line) override {
+    if (Count() >= capacity_) return false;
+    AppendAlways(line);
+    return true;
+  }
+  void AppendAlways(std::string_view line) override {
+    bytes_.append(line.data(), line.size());
+    ends_.push_back(bytes_.size());
+  }
+  std::size_t Count() const override { return ends_.size(); }
+  std::string_view Line(std::size_t i) const {
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  void Clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
+  std::size_t Capacity() const { return capacity_; }
+
+ private:
+  std::size_t capacity_;
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+class CompareHost {
+ public:
+  virtual ~CompareHost() = default;
+
+  // Controls read when a run starts.
+  virtual std::string NewFileName() = 0;   // MnCbNewFileNm
+  virtual std::string OldFileName() = 0;   // MnCbOldFileNm
+  virtual std::string ListTypeText() = 0;  // MnCbListType
+  virtual int DpItemIndex() = 0;           // DpRadioGroup1, -1 when nothing is selected
+  virtual void SetDpItemIndex(int index) = 0;
+  // The check boxes of PrPanPreferences in control order: caption, checked.
+  virtual std::vector<std::pair<std::string, bool>> PreferenceCheckBoxes() = 0;
+  virtual std::string SubcFieldText() = 0;  // PrEdSubC
+  virtual std::string XtabText() = 0;       // PrCbXTab
+  virtual std::string CcolStartText() = 0;  // PrStCol
+  virtual void SetCcolStartText(const std::string& text) = 0;
+  virtual std::string CcolStopText() = 0;   // PrStopCol
+  virtual void SetCcolStopText(const std::string& text) = 0;
+  virtual std::string NewTopText() = 0;     // PrNewTop
+  virtual std::string OldTopText() = 0;     // PrOldTop
+  virtual std::string NewBottomText() = 0;  // PrNewBtm
+  virtual std::string OldBottomText() = 0;  // PrOldBtm
+  virtual bool FmvlChecked() = 0;           // PrCkFmvl, read after each set
+  virtual std::string UdcText() = 0;        // DpEdUdc, read per classified line
+  virtual std::string UdcPartText() = 0;    // DpCbUdcYN, read per classified line
+  virtual std::string OptionsSummary() = 0; // MnlblOptsUsed
+  // Lines per compare set (the window always uses the default).
+  virtual int32_t CompareSetLines() { return 7999; }
+  virtual bool CompareSetLinesGiven() { return false; }
+
+  // Status and activity.
+  virtual void SetStatus(std::string_view text) = 0;  // MnEdPanStatus
+  virtual void SetImages(bool image1Visible, bool image2Visible) = 0;
+  virtual void InvertImages() = 0;
+  virtual void ProcessEvents() = 0;
+  virtual bool ProgressEnabled() { return true; }
+  virtual bool StopRequested() = 0;
+  virtual void SetStopRequested(bool stop) = 0;
+
+  // Questions and messages.
+  virtual bool AskYesNo(std::string_view text) = 0;
+  virtual void ShowMessage(std::string_view text) = 0;
+
+  // The result lists and the two lists of the line-list compare.
+  virtual ResultList& ResultList1() = 0;
+  virtual ResultList& ResultList2() = 0;
+  virtual void CreateLineLists() {}
+
+  // Listing lines handed on since the program started; never reset.
+  int32_t ReportLinesAdded = 0;
+};
+
+}  // namespace lintrova

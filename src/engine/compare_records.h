@@ -1,0 +1,149 @@
+// The shared records of one compare run: line entries, input files, the run
+// record with its totals. Every engine and listing routine works on these
+// through one CompareRun (run_context.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lintrova {
+
+inline constexpr int32_t kDefaultSetLines = 7999;   // lines per file in one compare set
+inline constexpr int32_t kMaxLineLength = 1024;     // longer physical lines are split
+inline constexpr int32_t kReadBufferSize = 262144;  // block size of file reads
+inline constexpr int32_t kResultTextMax = 70;
+inline constexpr int32_t kReportLineMax = 132;
+inline constexpr unsigned char kEofChar = 26;
+
+struct TLineEntry {
+  bool Matched = false;
+  bool Settled = false;
+  bool DpLine = false;
+  bool PartDp = false;
+  bool Reformat = false;
+  bool Anchor = false;
+  bool Moved = false;
+  bool ShortLine = false;
+  int16_t Key = 0;
+  int16_t Length = 0;
+  int16_t KeyLength = 0;
+  int16_t CompLength = 0;
+  // 32 bits rather than 16: with a compare set of all lines a run can exceed
+  // 32767 lines, and a wrapped count would derail the listing walks.
+  int32_t RunCount = 0;
+  int32_t Partner = 0;
+  int32_t SameTextLink = 0;
+  char* Text = nullptr;      // compare text; owned by the set's arena
+  char* ListText = nullptr;  // raw copy of a Dp/part-Dp line for the listing
+};
+
+// Don't-process scan state carried from line to line of one file.
+struct TDpScanState {
+  bool DpStrOpen = false;
+  bool DpBlockOpen = false;
+  bool DpParenOpen = false;
+  bool DpHtmlOpen = false;
+  bool DpBraceOpen = false;
+};
+
+struct TInputFile {
+  bool AtEof = false;
+  bool PrematureEof = false;
+  bool ShortLineSeen = false;
+  TDpScanState Dp;
+  std::string FileName;
+  int Handle = -1;
+  bool IsTempCopy = false;  // a pipe or device read into a private copy
+  int64_t ModTime = 0;      // modification time, seconds since the epoch
+  bool ModTimeKnown = false;
+  std::vector<unsigned char> ReadBuffer;
+  char LineBuffer[kMaxLineLength] = {};
+  int32_t LineLength = 0;
+  int32_t LinesRead = 0;
+  int32_t Longest = 0;
+  int32_t LineCount = 0;
+  int32_t StoredCount = 0;
+  int32_t BufRemaining = 0;
+  int32_t BufPos = 0;
+  int32_t NextStartSkip = 0;
+  int32_t StartSkip = 0;
+
+  // Reading state below is ours, not part of the classic record.
+  bool InputEnded = false;   // an end-of-file character ended the text
+  int64_t BufFileOffset = 0; // file offset of ReadBuffer[0]
+  // Byte offsets of the line starts of the last compare set read, so that
+  // Rewind can seek instead of re-reading every earlier line of the file.
+  int32_t CheckpointBase = -1;
+  std::vector<int64_t> LineOffsets;
+  int64_t ConsumedOffset() const { return BufFileOffset + BufPos; }
+};
+
+struct TCompareTotals {
+  int32_t TotalNewLines = 0;
+  int32_t TotalOldLines = 0;
+  int32_t Matches = 0;
+  int32_t Reformatted = 0;
+  int32_t Inserted = 0;
+  int32_t Deleted = 0;
+  int32_t NewDpLines = 0;
+  int32_t NewPartDpLines = 0;
+  int32_t OldDpLines = 0;
+  int32_t OldPartDpLines = 0;
+  int32_t NewDupes = 0;
+  int32_t OldDupes = 0;
+  int32_t PairedChanges = 0;
+  int32_t MovedLines = 0;
+  int32_t NewShortLines = 0;
+  int32_t OldShortLines = 0;
+  int32_t NewLongest = 0;
+  int32_t OldLongest = 0;
+};
+
+struct TCompareOptions {
+  bool Ovsum = false, Delta = false, Chng = false, Long = false;
+  bool Icas = false;
+  bool Rovr = false;
+  bool Fmvl = false;
+  bool Xdpl = false;
+  bool Lorl = false;
+  bool Fscl = false;
+  bool Noss = false;
+  bool Ieof = false;
+  bool Subc = false;
+  bool Xtab = false;
+  bool DpActive = false;
+  bool Dsem = false, Drem = false, Dblk = false, Ddlc = false, Dcpp = false,
+       Dvbc = false, Ddl2 = false, Dhtm = false, Dudc = false, Dcob = false;
+  bool InputExhausted = false;
+  bool LinesDiffer = false;
+  bool ListingPhase = false;
+  bool HeaderWritten = false;
+  bool ChngTrailing = false, ChngSkipping = false;
+  bool Sbsl = false;
+  bool ListAborted = false;
+  bool MoveDetectLimited = false;
+  bool Clnc = false;
+  bool CcolActive = false;
+  bool PcmpNew = false, PcmpOld = false;
+  int32_t CcolStart = 0;
+  int32_t CcolStop = 0;
+  int32_t PcmpNewTop = 0, PcmpOldTop = 0;
+  int32_t PcmpNewBottom = 0, PcmpOldBottom = 0;
+  int32_t XtabWidth = 0;
+  int32_t RunError = 0;
+  int32_t ChngSavedCount = 0, ChngNotShown = 0;
+  int32_t NewStored = 0, OldStored = 0;
+  int32_t CarriedMatches = 0;
+  char SubcChar = 0;
+  std::string ListingType;
+  TCompareTotals Totals;
+};
+
+// Lines per file of one compare set; 0 means the whole files.
+struct TSetSize {
+  int32_t Lines = kDefaultSetLines;
+  bool Given = false;  // stated explicitly, so the statistics name it
+};
+
+}  // namespace lintrova

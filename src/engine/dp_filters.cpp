@@ -1,0 +1,85 @@
+#include "engine/dp_filters.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/dp_recognisers.h"
+
+namespace lintrova {
+
+namespace {
+
+bool AllBlanks(const char* T, int n) {
+  for (int k = 0; k < n; ++k)
+    if (T[k] != ' ') return false;
+  return true;
+}
+
+// The recogniser of the chosen option; Dblk and Dcob have none.
+void RunRecogniser(CompareRun& run, TDpScanState& S, TLineEntry& E, char* T, int n) {
+  const TCompareOptions& o = run.Opt;
+  if (o.Dsem) {
+    DpRecogniseSem(E, T, n);
+  } else if (o.Drem) {
+    DpRecogniseRem(E, T, n);
+  } else if (o.Ddlc) {
+    DpRecogniseDlc(S, E, T, n);
+  } else if (o.Ddl2) {
+    DpRecogniseDl2(S, E, T, n);
+  } else if (o.Dcpp) {
+    DpRecogniseCpp(S, E, T, n);
+  } else if (o.Dhtm) {
+    DpRecogniseHtm(S, E, T, n);
+  } else if (o.Dvbc) {
+    DpRecogniseVbc(E, T, n);
+  } else if (o.Dudc) {
+    // Read at every line: the fields may change while a run lets events run.
+    const std::string udc = run.host->UdcText();
+    const std::string part = run.host->UdcPartText();
+    DpRecogniseUdc(E, T, n, udc, part);
+  }
+}
+
+}  // namespace
+
+void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E) {
+  const TCompareOptions& o = run.Opt;
+  char* T = E.Text;
+  const int n = o.CcolActive ? E.CompLength : E.Length;
+  if (!o.CcolActive) {
+    if (n == 1 && T[0] == ' ') {  // every empty line is stored as one blank
+      E.DpLine = true;
+      return;
+    }
+    if (!o.Dsem && AllBlanks(T, n)) {
+      E.DpLine = true;
+      return;
+    }
+    if (o.Dblk) return;
+  }
+  RunRecogniser(run, F.Dp, E, T, n);
+}
+
+void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before) {
+  const TCompareOptions& o = run.Opt;
+  const int offset = o.CcolActive ? o.CcolStart - 1 : 0;
+  const int n = o.CcolActive ? E.CompLength : E.Length;
+  if (n <= 0) return;
+  // The bytes as the compare phase saw them: TABs as blanks.
+  std::vector<char> scratch(static_cast<std::size_t>(n) + 4);
+  for (int k = 0; k < n; ++k) {
+    char c = E.Text[offset + k];
+    scratch[static_cast<std::size_t>(k)] = c == '\t' ? ' ' : c;
+  }
+  std::vector<char> seen(scratch);
+  TLineEntry flags = E;
+  TDpScanState state = before;
+  if (!o.CcolActive) {
+    if ((n == 1 && scratch[0] == ' ') || (!o.Dsem && AllBlanks(scratch.data(), n)) || o.Dblk) return;
+  }
+  RunRecogniser(run, state, flags, scratch.data(), n);
+  for (int k = 0; k < n; ++k)
+    if (scratch[static_cast<std::size_t>(k)] != seen[static_cast<std::size_t>(k)]) E.Text[offset + k] = ' ';
+}
+
+}  // namespace lintrova

@@ -1,0 +1,315 @@
+// The Dp recognisers keep their historical quirks (for example "rem" in small
+// letters only for Drem, the s == 1 rule of the two marking helpers, Dhtm's
+// loop bound): users compare listings byte for byte, so a line must be
+// classified exactly as it always was, and nothing here is "improved". Where
+// a reading had to be chosen, the comment at the spot says which.
+#include "engine/dp_recognisers.h"
+
+namespace lintrova {
+namespace {
+
+constexpr char kBlank = ' ';
+
+bool AllBlank(const char* T, int n) {
+  for (int k = 0; k < n; ++k)
+    if (T[k] != kBlank) return false;
+  return true;
+}
+
+// next as the Part defines it: T[i+1] when it lies within the line, else a
+// blank.
+char NextChar(const char* T, int i, int n) { return i + 1 < n ? T[i + 1] : kBlank; }
+
+int FirstNonBlank(const char* T, int n) {
+  for (int p = 0; p < n; ++p)
+    if (T[p] != kBlank) return p;
+  return -1;
+}
+
+char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Which kind of Pascal comment is open (Ddlc, Ddl2).
+enum class PascalComment { None, Paren, Brace };
+
+// Start state shared by Ddlc and Ddl2: "(*" wins over "{"; only the flag read
+// is cleared.
+PascalComment TakePascalState(TDpScanState& S) {
+  if (S.DpParenOpen) {
+    S.DpParenOpen = false;
+    return PascalComment::Paren;
+  }
+  if (S.DpBraceOpen) {
+    S.DpBraceOpen = false;
+    return PascalComment::Brace;
+  }
+  return PascalComment::None;
+}
+
+void CarryPascalState(TDpScanState& S, PascalComment open) {
+  if (open == PascalComment::Paren) S.DpParenOpen = true;
+  if (open == PascalComment::Brace) S.DpBraceOpen = true;
+}
+
+}  // namespace
+
+void MarkCommentToEnd(TLineEntry& E, char* T, int s, int n) {
+  for (int k = s < 0 ? 0 : s; k < n; ++k) T[k] = kBlank;
+  if (s == 1 || AllBlank(T, n)) {
+    E.DpLine = true;
+    E.PartDp = false;
+  } else {
+    E.PartDp = true;
+    E.DpLine = false;
+  }
+}
+
+void MarkCommentSpan(TLineEntry& E, char* T, int s, int e, int n) {
+  // Every caller passes e <= n; the bound is kept anyway so that T[n] is
+  // never written.
+  const int end = e < n ? e : n;
+  for (int k = s < 0 ? 0 : s; k < end; ++k) T[k] = kBlank;
+  if (s == 1 || AllBlank(T, n)) {
+    E.DpLine = true;
+    E.PartDp = false;  // a Dp line is never part-Dp as well
+  } else if (!E.DpLine) {
+    E.PartDp = true;
+  }
+}
+
+void DpRecogniseSem(TLineEntry& E, char* T, int n) {
+  const int p = FirstNonBlank(T, n);
+  if (p < 0) return;
+  if (T[p] == ';') MarkCommentToEnd(E, T, p + 1, n);
+}
+
+void DpRecogniseRem(TLineEntry& E, char* T, int n) {
+  const int p = FirstNonBlank(T, n);
+  if (p < 0) return;
+  if (!(p + 3 < n)) return;
+  if (T[p] == 'r' && T[p + 1] == 'e' && T[p + 2] == 'm') MarkCommentToEnd(E, T, p + 1, n);
+}
+
+void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n) {
+  PascalComment open = TakePascalState(S);
+  int s = 0;
+  for (int i = 0; i < n; ++i) {
+    const char c = T[i];
+    const char next = NextChar(T, i, n);
+    switch (open) {
+      case PascalComment::None:
+        if (c == '(' && next == '*') {
+          open = PascalComment::Paren;
+          s = i;
+          ++i;  // to the "*"; the loop's step moves past it
+        } else if (c == '{' && next != '$') {
+          open = PascalComment::Brace;
+          s = i;
+        }
+        break;
+      case PascalComment::Paren:
+        if (c == '*' && next == ')') {
+          ++i;
+          MarkCommentSpan(E, T, s, i + 1, n);
+          open = PascalComment::None;
+        }
+        break;
+      case PascalComment::Brace:
+        if (c == '}') {
+          MarkCommentSpan(E, T, s, i + 1, n);
+          open = PascalComment::None;
+        }
+        break;
+    }
+  }
+  if (open != PascalComment::None) {
+    CarryPascalState(S, open);
+    MarkCommentToEnd(E, T, s, n);
+  }
+}
+
+// c and next keep the values they had at the top of the iteration through
+// all of its steps, also after step 1 or 2 has moved i ("unless c was ...").
+void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
+  PascalComment open = TakePascalState(S);
+  bool inString = false;
+  int s = 0;
+  for (int i = 0; i < n; ++i) {
+    const char c = T[i];
+    const char next = NextChar(T, i, n);
+    // Steps 1 and 2.
+    if (c == '\'') {
+      if (next == '\'')
+        ++i;
+      else
+        inString = !inString;
+    } else if ((c == '{' || c == '/' || c == '(') && open == PascalComment::None) {
+      if (c == '/' && next == '/') {
+        MarkCommentToEnd(E, T, i, n);
+        return;  // no end-of-line step
+      }
+      if (c == '{' && next == '$') return;  // no end-of-line step
+      if (c == '{') {
+        open = PascalComment::Brace;
+        s = i;
+      } else if ((c == '(' || c == '/') && next == '*') {
+        open = PascalComment::Paren;
+        s = i;
+        ++i;
+      }
+    }
+    // Step 4: the closing test.
+    const bool starClose = c == '*' && next == ')';
+    if ((starClose && open == PascalComment::Paren) || (c == '}' && open == PascalComment::Brace)) {
+      if (open == PascalComment::Paren) ++i;
+      MarkCommentSpan(E, T, s, i + 1, n);
+      open = PascalComment::None;
+    } else if (!starClose && c != '}' && next == '\'') {
+      ++i;  // the quote is passed over
+    }
+  }
+  // Step 3: reached only when the scan ran to the end of the line.
+  if (inString) return;
+  if (open != PascalComment::None) {
+    MarkCommentToEnd(E, T, s, n);
+    CarryPascalState(S, open);
+  }
+}
+
+// The cases of step 2 are taken as alternatives, in their order: a double
+// quote followed by a "'" (the character literal '"') passes over the "'" and
+// does not toggle the string state.
+void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n) {
+  bool inString = false;
+  bool inBlock = false;
+  if (S.DpStrOpen) {
+    S.DpStrOpen = false;
+    inString = true;
+  } else if (S.DpBlockOpen) {
+    S.DpBlockOpen = false;
+    inBlock = true;
+  }
+  int s = 0;
+  int i = 0;
+  while (i <= n - 1) {
+    const char c = T[i];
+    const char next = NextChar(T, i, n);
+    if (c == '/') {
+      if (!inString) {
+        if (next == '/') {
+          MarkCommentToEnd(E, T, i, n);
+          return;  // no end-of-line step, even with a block comment open
+        }
+        if (next == '*') {
+          inBlock = true;
+          s = i;
+          ++i;
+        }
+      }
+    } else if (c == '*' && next == '/' && inBlock && !inString) {
+      ++i;
+      MarkCommentSpan(E, T, s, i + 1, n);
+      inBlock = false;
+      S.DpBlockOpen = false;
+    } else if (c == '\\' || (c == '"' && next == '\'')) {
+      if (i + 1 < n) ++i;  // a backslash at the end passes over nothing
+    } else if (c == '"') {
+      inString = !inString;
+    }
+    ++i;
+  }
+  if (i != n) return;
+  if (inBlock) {
+    MarkCommentToEnd(E, T, s, n);
+    S.DpBlockOpen = true;
+  } else if (inString) {
+    S.DpStrOpen = true;
+  }
+}
+
+void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n) {
+  bool open = S.DpHtmlOpen;
+  S.DpHtmlOpen = false;
+  int s = 0;
+  int i = 0;
+  while (i < n - 1) {
+    if (open) {
+      if (i + 2 < n && T[i] == '-' && T[i + 1] == '-' && T[i + 2] == '>') {
+        MarkCommentSpan(E, T, s, i + 3, n);
+        open = false;
+        i += 3;
+      } else {
+        ++i;
+      }
+    } else {
+      if (i + 3 < n && T[i] == '<' && T[i + 1] == '!' && T[i + 2] == '-' && T[i + 3] == '-') {
+        open = true;
+        s = i;
+        i += 4;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (i == n - 1 && open) MarkCommentToEnd(E, T, s, n);
+  S.DpHtmlOpen = open;
+}
+
+// REM keyword: "rem" ignoring letter case. The keyword test does not
+// look at the string state (the Part names it only for the backslash). "Going
+// back over blanks ... or position 0 is reached" is read as: every character
+// before the keyword is a blank; a non-blank other than ":" at position 0
+// rejects the keyword like any other.
+void DpRecogniseVbc(TLineEntry& E, char* T, int n) {
+  bool inString = false;
+  bool keywordRejected = false;
+  for (int i = 0; i < n; ++i) {
+    const char c = T[i];
+    if (c == '"') {
+      inString = !inString;
+    } else if (c == '\\') {
+      if (!inString) {
+        MarkCommentToEnd(E, T, i, n);
+        return;
+      }
+    } else if (c == '\'') {
+      MarkCommentToEnd(E, T, i, n);
+      return;
+    } else if (i + 2 < n && ToLowerAscii(c) == 'r' && ToLowerAscii(T[i + 1]) == 'e' &&
+               ToLowerAscii(T[i + 2]) == 'm') {
+      if (keywordRejected) continue;
+      if (i == 0) {
+        MarkCommentToEnd(E, T, 0, n);
+        return;
+      }
+      int start = -1;
+      if (i + 3 == n || T[i + 3] == kBlank) {
+        int j = i - 1;
+        while (j >= 0 && T[j] == kBlank) --j;
+        if (j < 0)
+          start = 0;
+        else if (T[j] == ':')
+          start = j;
+      }
+      if (start < 0) {
+        keywordRejected = true;
+        continue;
+      }
+      MarkCommentToEnd(E, T, start, n);
+      return;
+    }
+  }
+}
+
+void DpRecogniseUdc(TLineEntry& E, char* T, int n, std::string_view udcText,
+                    std::string_view udcPart) {
+  if (udcText.empty()) return;
+  const char mark = udcText.front();
+  for (int i = 0; i < n; ++i) {
+    if (T[i] != mark) continue;
+    MarkCommentToEnd(E, T, i, n);
+    if (E.PartDp && udcPart == "No") E.PartDp = false;
+    return;
+  }
+}
+
+}  // namespace lintrova

@@ -1,0 +1,426 @@
+#include "engine/input_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dp_filters.h"
+
+namespace lintrova {
+
+namespace {
+
+// Bytes that end the fast copy loop of ReadLine.
+struct SpecialBytes {
+  bool table[256] = {};
+  constexpr SpecialBytes() {
+    table[9] = table[10] = table[13] = table[kEofChar] = true;
+  }
+};
+constexpr SpecialBytes kSpecial;
+
+// Copies a pipe or device into an unlinked temporary file, so that the file
+// can be rewound and read again like any other.
+int CopyToTempFile(int source) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lintrova-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return -1;
+  unlink(pattern.c_str());
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        close(fd);
+        return -1;
+      }
+      done += put;
+    }
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+bool Refill(TInputFile& F) {
+  F.BufFileOffset += F.BufPos;
+  F.BufPos = 0;
+  F.BufRemaining = 0;
+  if (F.Handle < 0) return false;
+  for (;;) {
+    ssize_t got = read(F.Handle, F.ReadBuffer.data(), F.ReadBuffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // end of file, or a read error taken as the end
+    F.BufRemaining = static_cast<int32_t>(got);
+    return true;
+  }
+}
+
+// True when a byte follows the one at BufPos (which is still unconsumed).
+bool MoreAfterCurrent(TInputFile& F) {
+  if (F.BufRemaining > 1) return true;
+  unsigned char probe;
+  for (;;) {
+    ssize_t got = pread(F.Handle, &probe, 1, F.ConsumedOffset() + 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
+void Consume(TInputFile& F, int32_t n) {
+  F.BufPos += n;
+  F.BufRemaining -= n;
+}
+
+// Peeks the next byte of the file; -1 when the file has ended.
+int PeekByte(TInputFile& F) {
+  if (F.BufRemaining == 0 && !Refill(F)) return -1;
+  return F.ReadBuffer[F.BufPos];
+}
+
+void ConsumeLineEnd(TInputFile& F) {
+  int c = PeekByte(F);
+  if (c == 13) {
+    Consume(F, 1);
+    if (PeekByte(F) == 10) Consume(F, 1);
+  } else if (c == 10) {
+    Consume(F, 1);
+  }
+}
+
+void SeekTo(TInputFile& F, int64_t offset) {
+  if (F.Handle >= 0) lseek(F.Handle, offset, SEEK_SET);
+  F.BufFileOffset = offset;
+  F.BufPos = 0;
+  F.BufRemaining = 0;
+}
+
+}  // namespace
+
+int OpenInputFile(TInputFile& F) {
+  F.ReadBuffer.assign(kReadBufferSize, 0);
+  int fd = open(F.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return EISDIR;
+  }
+  F.ModTime = static_cast<int64_t>(st.st_mtime);
+  F.ModTimeKnown = true;
+  if (!S_ISREG(st.st_mode)) {
+    int copy = CopyToTempFile(fd);
+    int err = errno;
+    close(fd);
+    if (copy < 0) return err ? err : EIO;
+    fd = copy;
+    F.IsTempCopy = true;
+  }
+  F.Handle = fd;
+  return 0;
+}
+
+void CloseInputFile(TInputFile& F) {
+  if (F.Handle >= 0) close(F.Handle);
+  F.Handle = -1;
+  F.ReadBuffer.clear();
+  F.ReadBuffer.shrink_to_fit();
+}
+
+std::string FileDateText(const TInputFile& F) {
+  if (!F.ModTimeKnown) return std::string();
+  std::time_t t = static_cast<std::time_t>(F.ModTime);
+  std::tm local {};
+  localtime_r(&t, &local);
+  char buffer[128];
+  std::size_t n = std::strftime(buffer, sizeof buffer, "%x %X", &local);
+  return std::string(buffer, n);
+}
+
+// One line of F into LineBuffer. ReadLine depends only on the byte position
+// it starts from: an end-of-file character that ends the text is left
+// unconsumed, so the next call meets it again and reports the end. That is
+// what lets Rewind seek to a remembered line start.
+void ReadLine(CompareRun& run, TInputFile& F) {
+  const bool keepTabs = run.Opt.ListingPhase && run.Opt.Xtab;
+  char* out = F.LineBuffer;
+  int32_t i = 0;
+  for (;;) {
+    if (F.BufRemaining == 0 && !Refill(F)) {
+      if (i == 0) F.AtEof = true;
+      break;
+    }
+    const unsigned char* p = F.ReadBuffer.data() + F.BufPos;
+    int32_t avail = F.BufRemaining < kMaxLineLength - i ? F.BufRemaining : kMaxLineLength - i;
+    int32_t k = 0;
+    while (k < avail && !kSpecial.table[p[k]]) ++k;
+    std::memcpy(out + i, p, static_cast<std::size_t>(k));
+    i += k;
+    Consume(F, k);
+    if (i == kMaxLineLength) {
+      ConsumeLineEnd(F);  // a line end right behind a full line belongs to it
+      break;
+    }
+    if (k == avail) continue;  // buffer used up
+    const unsigned char c = p[k];
+    if (c == 13 || c == 10) {
+      Consume(F, 1);
+      if (c == 13 && PeekByte(F) == 10) Consume(F, 1);
+      if (i == 0) out[i++] = ' ';
+      break;
+    }
+    if (c == 9) {
+      Consume(F, 1);
+      out[i++] = keepTabs ? '\t' : ' ';
+    } else {  // the end-of-file character
+      if (!MoreAfterCurrent(F)) {
+        if (i == 0) F.AtEof = true;
+        break;
+      }
+      F.PrematureEof = true;
+      if (!run.Opt.Ieof) {
+        if (i == 0) F.AtEof = true;
+        break;
+      }
+      Consume(F, 1);
+      out[i++] = static_cast<char>(kEofChar);
+    }
+    if (i == kMaxLineLength) {
+      ConsumeLineEnd(F);
+      break;
+    }
+  }
+  if (i > F.Longest) F.Longest = i;
+  F.LineLength = i;
+  if (!F.AtEof) ++F.LinesRead;
+}
+
+void RewindFile(CompareRun& run, TInputFile& F) {
+  F.AtEof = false;
+  F.BufRemaining = 0;
+  F.LinesRead = 0;
+  const int32_t skip = F.StartSkip;
+  const int32_t rel = skip - F.CheckpointBase;
+  if (F.CheckpointBase >= 0 && rel >= 0 && rel < static_cast<int32_t>(F.LineOffsets.size())) {
+    // Every line before the set was read before: seek past them instead.
+    SeekTo(F, F.LineOffsets[static_cast<std::size_t>(rel)]);
+    F.LinesRead = skip;
+    return;
+  }
+  SeekTo(F, 0);
+  for (int32_t k = 0; k < skip; ++k) ReadLine(run, F);
+}
+
+void Rewind(CompareRun& run) {
+  RewindFile(run, run.NewFile);
+  RewindFile(run, run.OldFile);
+}
+
+namespace {
+
+void EnsureTable(std::vector<TLineEntry>& table, int32_t index) {
+  if (static_cast<int32_t>(table.size()) <= index + 1)
+    table.resize(static_cast<std::size_t>(index) * 2 + 16);
+}
+
+void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
+  const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
+  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
+}
+
+void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
+  TCompareOptions& o = run.Opt;
+  E.Length = static_cast<int16_t>(F.LineLength);
+  E.Text = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+  if (!o.CcolActive) {
+    std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
+    // Cobol comment lines are recognised without compare columns too.
+    if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
+    return;
+  }
+  if (o.CcolStart > E.Length) {
+    F.ShortLineSeen = true;
+    E.CompLength = 0;
+    E.DpLine = true;
+    E.ShortLine = true;
+    o.DpActive = true;
+    ++shortLines;
+    return;
+  }
+  if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
+  int32_t comp = E.Length - o.CcolStart + 1;
+  if (o.CcolStop != 0) comp = MinInt(comp, o.CcolStop - o.CcolStart + 1);
+  E.CompLength = static_cast<int16_t>(comp);
+  std::memcpy(E.Text, F.LineBuffer + o.CcolStart - 1, static_cast<std::size_t>(comp));
+}
+
+void RecordLineStart(TInputFile& F, int32_t stored) {
+  if (static_cast<int32_t>(F.LineOffsets.size()) <= stored) F.LineOffsets.resize(static_cast<std::size_t>(stored) + 1);
+  F.LineOffsets[static_cast<std::size_t>(stored)] = F.ConsumedOffset();
+}
+
+void ReadProgress(CompareRun& run, int32_t count) {
+  if (count % 100 != 0 || !run.host->ProgressEnabled()) return;
+  run.host->InvertImages();
+  run.Status("Read Input Processing - Line = %d ", count);
+  run.host->ProcessEvents();
+}
+
+}  // namespace
+
+void ReadInput(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  TInputFile& NF = run.NewFile;
+  TInputFile& OF = run.OldFile;
+  o.ListingPhase = false;
+  ClearTable(run.NewLineTable, MaxInt(NF.StoredCount, o.NewStored));
+  ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
+  Rewind(run);
+  const int32_t limit = run.SetLimit();
+  EnsureTable(run.NewLineTable, limit > 0 ? limit + 1 : 16);
+  EnsureTable(run.OldLineTable, limit > 0 ? limit + 1 : 16);
+  NF.CheckpointBase = NF.StartSkip;
+  OF.CheckpointBase = OF.StartSkip;
+  RecordLineStart(NF, 0);
+  RecordLineStart(OF, 0);
+
+  int32_t j = 0;  // New lines stored
+  int32_t i = 0;  // Old lines stored
+  while (!(NF.AtEof && OF.AtEof)) {
+    const bool newFull = limit > 0 && j + 1 >= limit + 1;
+    const bool newBottom = o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom;
+    if (newFull || newBottom) {
+      if (!newBottom) break;
+      NF.AtEof = true;
+    }
+    if (!NF.AtEof) {
+      ReadLine(run, NF);
+      if (!NF.AtEof) {
+        ++j;
+        EnsureTable(run.NewLineTable, j);
+        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines);
+        RecordLineStart(NF, j);
+        ReadProgress(run, j);
+      }
+    }
+    const bool oldFull = limit > 0 && i + 1 >= limit + 1;
+    const bool oldBottom = o.PcmpOld && o.PcmpOldBottom != 0 && OF.LinesRead >= o.PcmpOldBottom;
+    if (oldFull || oldBottom) {
+      if (!oldBottom) break;
+      OF.AtEof = true;
+    }
+    if (!OF.AtEof) {
+      ReadLine(run, OF);
+      if (!OF.AtEof) {
+        ++i;
+        EnsureTable(run.OldLineTable, i);
+        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines);
+        RecordLineStart(OF, i);
+        ReadProgress(run, i);
+      }
+    }
+    if (!o.LinesDiffer) {
+      if (!o.CcolActive) {
+        o.LinesDiffer = !(!NF.AtEof && NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
+                          SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
+      } else {
+        const int32_t newComp = run.NewLineTable[j].CompLength;
+        const int32_t oldComp = i > 0 ? run.OldLineTable[i].CompLength : 0;
+        o.LinesDiffer = !(!NF.AtEof && newComp == oldComp &&
+                          SameBytes(NF.LineBuffer + o.CcolStart - 1, OF.LineBuffer + o.CcolStart - 1,
+                                    static_cast<std::size_t>(newComp)));
+      }
+    }
+  }
+  NF.LineCount = NF.StoredCount = j;
+  OF.LineCount = OF.StoredCount = i;
+  o.NewStored = j;
+  o.OldStored = i;
+  EnsureTable(run.NewLineTable, j + 1);
+  EnsureTable(run.OldLineTable, i + 1);
+  TLineEntry& ns = run.NewLineTable[j + 1];
+  ns = TLineEntry{};
+  ns.Anchor = true;
+  ns.Partner = i + 1;
+  TLineEntry& os = run.OldLineTable[i + 1];
+  os = TLineEntry{};
+  os.Anchor = true;
+  os.Partner = j + 1;
+  if (i != j) o.LinesDiffer = true;
+  if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
+}
+
+int SqueezeBlanks(char* T, int n) {
+  int m = 0;
+  for (int k = 0; k < n; ++k)
+    if (T[k] != ' ') T[m++] = T[k];
+  if (m == 0) {
+    T[0] = 0;
+    T[1] = 0;
+    return 1;
+  }
+  if (m % 2 != 0) {
+    T[m] = 0;
+    return m + 1;
+  }
+  return m;
+}
+
+int16_t LineKey(const char* T, int keyLength) {
+  uint16_t sum = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(T);
+  for (int w = 0; w < (keyLength + 1) / 2; ++w)
+    sum = static_cast<uint16_t>(sum + b[2 * w] + 256u * b[2 * w + 1]);
+  return sum == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(sum);
+}
+
+namespace {
+
+void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table,
+                  std::vector<TDpScanState>& before, bool isNew) {
+  TCompareOptions& o = run.Opt;
+  if (before.size() < static_cast<std::size_t>(F.LineCount) + 2) before.resize(static_cast<std::size_t>(F.LineCount) + 2);
+  for (int32_t k = 1; k <= F.LineCount; ++k) {
+    if (k % 100 == 0 && run.host->ProgressEnabled()) {
+      run.host->InvertImages();
+      if (isNew)
+        run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
+      else
+        run.Status("Procesing Old File Lines %d", k);
+      run.host->ProcessEvents();
+    }
+    TLineEntry& E = table[static_cast<std::size_t>(k)];
+    before[static_cast<std::size_t>(k)] = F.Dp;
+    if (o.DpActive && (!o.CcolActive || !E.DpLine)) DpDispatch(run, F, E);
+    if (E.DpLine) continue;
+    const int n = o.CcolActive ? E.CompLength : E.Length;
+    if (o.Icas) LowerBytes(E.Text, static_cast<std::size_t>(n));
+    E.KeyLength = static_cast<int16_t>(SqueezeBlanks(E.Text, n));
+    E.Key = LineKey(E.Text, E.KeyLength);
+  }
+}
+
+}  // namespace
+
+void ProcessLines(CompareRun& run) {
+  ProcessTable(run, run.NewFile, run.NewLineTable, run.NewDpBefore, true);
+  ProcessTable(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);
+}
+
+}  // namespace lintrova

@@ -1,0 +1,29 @@
+// Reading the two input files into the line tables of one compare set, and
+// the normalisation that gives every line its compare text and key.
+#pragma once
+
+#include <string>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+// Opens F.FileName for reading. A directory fails with EISDIR; a pipe or
+// device is copied once into a private temporary file. Returns 0 or the
+// system error number.
+int OpenInputFile(TInputFile& F);
+void CloseInputFile(TInputFile& F);
+
+void ReadLine(CompareRun& run, TInputFile& F);
+void Rewind(CompareRun& run);
+void RewindFile(CompareRun& run, TInputFile& F);
+void ReadInput(CompareRun& run);
+void ProcessLines(CompareRun& run);
+int SqueezeBlanks(char* T, int n);
+int16_t LineKey(const char* T, int keyLength);
+
+// Modification time of an opened file as "short date, blank, long time" in
+// the user's locale (strftime %x %X).
+std::string FileDateText(const TInputFile& F);
+
+}  // namespace lintrova

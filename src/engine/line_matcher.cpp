@@ -1,0 +1,472 @@
+#include "engine/line_matcher.h"
+
+#include "engine/moved_lines.h"
+
+namespace lintrova {
+
+namespace {
+
+// The matcher's state for one compare set. The steps are kept in the order
+// in which they are documented; their quirks (the window end that excludes
+// the last line, the backward extension that never takes the window start,
+// the first-sweep threshold that drops once the eighth run is listed) shape
+// the listing and are part of the behaviour.
+class LineMatcher {
+ public:
+  explicit LineMatcher(CompareRun& run)
+      : run_(run), N_(run.NewLineTable), O_(run.OldLineTable) {}
+
+  void Run();
+
+ private:
+  int32_t NextN(int32_t n) const { return run_.NextNonDpNew(n + 1); }
+  int32_t NextO(int32_t o) const { return run_.NextNonDpOld(o + 1); }
+  int32_t PrevN(int32_t n) const { return run_.PrevNonDpNew(n - 1); }
+  int32_t PrevO(int32_t o) const { return run_.PrevNonDpOld(o - 1); }
+  bool Equal(int32_t n, int32_t o) const { return LinesEqual(N_[n], O_[o]); }
+
+  void Setup();
+  void ScanWindow();
+  void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
+  bool BridgeGap(int32_t& n, int32_t& o) const;
+  void ApplyRuns();
+  void ApplyRun(int32_t k);
+  void TrimRunStart(int32_t k, int32_t pn, int32_t po);
+  void TrimRunEnd(int32_t k, int32_t fn, int32_t fo);
+  void ResortRun(int32_t k);
+  void CutSetAfter(int32_t n, int32_t o);
+  void PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const;
+  void EmptyRunList() {
+    list_.Count = 0;
+    list_.Slot[1].Pairs = 0;
+  }
+  int32_t Threshold() const { return list_.Slot[9].Pairs; }
+
+  CompareRun& run_;
+  std::vector<TLineEntry>& N_;
+  std::vector<TLineEntry>& O_;
+  std::vector<int32_t> keyHash_;
+  TRunList list_;
+  int32_t newCount_ = 0, oldCount_ = 0;
+  int32_t wNewStart_ = 0, wNewEnd_ = 0, wOldStart_ = 0, wOldEnd_ = 0;
+  bool firstSweep_ = false, lastSet_ = false, stopPartners_ = false;
+  int32_t furthestNew_ = 0, furthestOld_ = 0;
+  int32_t restart_ = 0;
+  RunRecord lastApplied_;
+};
+
+void LineMatcher::Setup() {
+  const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
+  const int32_t newEnd = newCount_ + 1;
+  wNewStart_ = run_.NextNonDpNew(1);
+  wOldStart_ = run_.NextNonDpOld(1);
+  wNewEnd_ = newEnd;
+  wOldEnd_ = oldEnd;
+  lastSet_ = run_.Opt.InputExhausted;
+
+  keyHash_.assign(kKeyHashEntries, oldEnd);
+  for (int32_t o = oldCount_; o >= 1; --o) {
+    TLineEntry& E = O_[o];
+    if (E.DpLine) continue;
+    const int32_t b = E.Key & 0x1FFF;
+    E.Partner = keyHash_[b];
+    E.SameTextLink = 0;
+    keyHash_[b] = o;
+  }
+  for (int32_t n = 1; n <= newCount_; ++n) {
+    TLineEntry& E = N_[n];
+    if (E.DpLine) continue;
+    int32_t b = keyHash_[E.Key & 0x1FFF];
+    while (b < oldEnd && !Equal(n, b)) b = O_[b].Partner;
+    if (b >= oldEnd) {
+      E.Settled = true;
+      E.Partner = oldEnd;
+      continue;
+    }
+    if (O_[b].SameTextLink == 0) {
+      int32_t last = b;
+      for (int32_t c = O_[b].Partner; c < oldEnd; c = O_[c].Partner)
+        if (Equal(n, c)) {
+          O_[last].SameTextLink = c;
+          last = c;
+        }
+      O_[last].SameTextLink = oldEnd;
+    }
+    E.Partner = b;
+  }
+  N_[newEnd].Partner = oldEnd;
+  O_[oldEnd].Partner = newEnd;
+  for (int32_t o = 1; o <= oldCount_; ++o)
+    if (!O_[o].DpLine && O_[o].SameTextLink == 0) O_[o].SameTextLink = oldEnd;
+  if (!run_.Opt.Fmvl) keyHash_.clear();
+  furthestNew_ = run_.NextNonDpNew(1);
+  furthestOld_ = run_.NextNonDpOld(1);
+  if (newCount_ > 15 && oldCount_ > 15) {
+    firstSweep_ = true;
+    list_.Slot[9].Pairs = 3;  // four is the shortest run of the first sweep
+  } else {
+    firstSweep_ = false;
+    list_.Slot[9].Pairs = 0;
+  }
+}
+
+void LineMatcher::Run() {
+  newCount_ = run_.NewFile.LineCount;
+  oldCount_ = run_.OldFile.LineCount;
+  Setup();
+  if (newCount_ < 1 || oldCount_ < 1) return;
+
+  // Every sweep matches a pair or moves the window on, so a set needs far
+  // fewer sweeps than this; the bound only stops a window that a crossed
+  // block could leave stuck for ever (the lines left are then unpaired).
+  int64_t sweepsLeft = 4 * (static_cast<int64_t>(newCount_) + oldCount_) + 16;
+  while (wNewStart_ <= newCount_ && wOldStart_ <= oldCount_ && sweepsLeft-- > 0) {
+    EmptyRunList();
+    ScanWindow();
+    if (!(firstSweep_ && list_.Count == 0)) {
+      if (list_.Count == 0) {
+        wNewStart_ = wNewEnd_;
+        wOldStart_ = wOldEnd_;
+      } else {
+        ApplyRuns();
+        if (firstSweep_ && !lastSet_) CutSetAfter(furthestNew_, furthestOld_);
+      }
+      bool passed = false;
+      while (N_[wNewStart_].Matched || N_[wNewStart_].Settled) {
+        if (N_[wNewStart_].Matched) {
+          wOldStart_ = NextO(N_[wNewStart_].Partner);
+          while (O_[wOldStart_].Matched) {
+            wNewStart_ = O_[wOldStart_].Partner;
+            wOldStart_ = NextO(wOldStart_);
+          }
+          passed = true;
+        }
+        wNewStart_ = NextN(wNewStart_);
+      }
+      if (passed) {
+        int32_t f = wNewStart_;
+        while (!N_[f].Anchor) ++f;
+        wNewEnd_ = f;
+        wOldEnd_ = N_[f].Partner;
+      }
+    }
+    firstSweep_ = false;
+    list_.Slot[9].Pairs = 0;
+  }
+  if (run_.Opt.Fmvl) FindMovedLines(run_, keyHash_, list_);
+  keyHash_.clear();
+}
+
+void LineMatcher::ScanWindow() {
+  int32_t n = wNewStart_;
+  while (n < wNewEnd_) {
+    restart_ = NextN(n);
+    int32_t o = N_[n].Partner;
+    while (o < wOldStart_ && o != 0) {
+      o = O_[o].SameTextLink;
+      N_[n].Partner = o;
+    }
+    if (o == 0 || o >= wOldEnd_) {
+      N_[n].Settled = true;
+    } else {
+      int32_t L = 1;
+      int32_t n1 = NextN(n);
+      int32_t o1 = NextO(o);
+      while (o1 < wOldEnd_) {
+        if (n1 < wNewEnd_ && Equal(n1, o1)) {
+          ++L;
+          n1 = NextN(n1);
+          o1 = NextO(o1);
+        } else if (firstSweep_ && L == 1) {
+          L = 0;
+          break;
+        } else {
+          RecordRun(n, o, L, n1, o1);
+          if (!stopPartners_) {
+            o = O_[o].SameTextLink;
+            if (o < wOldEnd_) {
+              L = 1;
+              n1 = NextN(n);
+              o1 = NextO(o);
+            } else {
+              break;
+            }
+          }
+        }
+      }
+      if (L > 0) RecordRun(n, o, L, n1, o1);
+    }
+    n = restart_;
+    while (N_[n].Settled) n = NextN(n);
+  }
+}
+
+void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1) {
+  stopPartners_ = false;
+  int32_t back = 0;
+  int32_t bn = n, bo = o;
+  if (n > wNewStart_ && o > wOldStart_) {
+    int32_t x = PrevN(n);
+    int32_t y = PrevO(o);
+    while (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
+      bn = x;
+      bo = y;
+      ++back;
+      x = PrevN(x);
+      y = PrevO(y);
+    }
+  }
+  if (firstSweep_ && L + back >= 4) {
+    int32_t gn = n1, go = o1;
+    if (BridgeGap(gn, go)) {
+      n1 = NextN(NextN(NextN(gn)));
+      o1 = NextO(NextO(NextO(go)));
+      L += 3;
+    }
+  }
+  L += back;
+  if (L > Threshold()) {
+    if (list_.Count < 9) ++list_.Count;
+    list_.Slot[list_.Count + 1].Pairs = 0;
+    int32_t p = list_.Count;
+    if (L > 1) {
+      p = 1;
+      while (list_.Slot[p].Pairs >= L) ++p;
+      for (int32_t s = list_.Count - 1; s >= p; --s) list_.Slot[s + 1] = list_.Slot[s];
+    }
+    RunRecord& R = list_.Slot[p];
+    R.Pairs = L;
+    R.NewFirst = back > 0 ? bn : n;
+    R.OldFirst = back > 0 ? bo : o;
+    R.NewLast = PrevN(n1);
+    R.OldLast = PrevO(o1);
+    if (back > 0) {
+      n = bn;
+      o = bo;
+    }
+  }
+  if (n1 > restart_) restart_ = n1;
+  if (L - back == 1) {
+    stopPartners_ = true;
+    o1 = wOldEnd_;
+  }
+  L = 0;
+}
+
+bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
+  if (n + 6 > run_.NewFile.LineCount || o + 6 > run_.OldFile.LineCount) return false;
+  static constexpr int kGapPatterns[8][2] = {{1, 1}, {1, 0}, {0, 1}, {2, 2}, {2, 0}, {0, 2}, {2, 1}, {1, 2}};
+  for (const auto& pattern : kGapPatterns) {
+    int32_t x = pattern[0] == 0 ? run_.NextNonDpNew(n) : NextN(n);
+    if (pattern[0] == 2) x = NextN(x);
+    int32_t y = pattern[1] == 0 ? run_.NextNonDpOld(o) : NextO(o);
+    if (pattern[1] == 2) y = NextO(y);
+    int32_t a = x, b = y;
+    bool ok = true;
+    for (int step = 0; step < 3 && ok; ++step) {
+      ok = a <= newCount_ && b <= oldCount_ && Equal(a, b);
+      a = NextN(a);
+      b = NextO(b);
+    }
+    if (ok) {
+      n = x;
+      o = y;
+      return true;
+    }
+  }
+  return false;
+}
+
+void LineMatcher::PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const {
+  if (N_[newFirst].Matched || N_[newFirst].Settled) {
+    pn = newFirst;
+    po = N_[pn].Partner;
+    for (;;) {
+      const int32_t next = NextN(pn);
+      if (!(N_[next].Matched || N_[next].Settled)) break;
+      pn = next;
+      if (N_[pn].Matched) po = N_[pn].Partner;
+    }
+  } else {
+    pn = newFirst;
+    while (pn > 1 && !N_[pn].Matched) pn = PrevN(pn);
+    po = N_[pn].Partner;
+  }
+}
+
+void LineMatcher::ApplyRuns() {
+  wNewEnd_ = newCount_;
+  wOldEnd_ = oldCount_;
+  ApplyRun(1);
+  int32_t k = 2;
+  while (k <= list_.Count) {
+    RunRecord& R = list_.Slot[k];
+    if (R.Pairs == 0) {  // discarded while trimming
+      ++k;
+      continue;
+    }
+    if (R.NewFirst >= lastApplied_.NewFirst && R.NewLast <= lastApplied_.NewLast) {
+      R.Pairs = 0;
+      ++k;
+      continue;
+    }
+    int32_t pn, po;
+    PrecedingAnchor(R.NewFirst, pn, po);
+    if (R.NewLast <= pn || R.OldLast <= po) {
+      R.Pairs = 0;
+      ++k;
+      continue;
+    }
+    if (R.NewFirst <= pn || R.OldFirst <= po) {
+      TrimRunStart(k, pn, po);  // re-examines slot k unless the run was discarded
+      if (list_.Slot[k].Pairs == 0) ++k;
+      continue;
+    }
+    int32_t fn = R.NewFirst;
+    while (!N_[fn].Anchor) ++fn;
+    const int32_t fo = N_[fn].Partner;
+    if (R.OldFirst >= fo) {
+      R.Pairs = 0;
+      ++k;
+      continue;
+    }
+    if (R.NewLast >= fn || R.OldLast >= fo) {
+      TrimRunEnd(k, fn, fo);
+      if (list_.Slot[k].Pairs == 0) ++k;
+      continue;
+    }
+    ApplyRun(k);
+    ++k;
+  }
+}
+
+void LineMatcher::ApplyRun(int32_t k) {
+  const RunRecord R = list_.Slot[k];
+  if (firstSweep_ && !lastSet_ && R.NewLast > furthestNew_) {
+    furthestNew_ = R.NewLast;
+    furthestOld_ = R.OldLast;
+  }
+  lastApplied_ = R;
+  int32_t n = R.NewFirst;
+  int32_t o = R.OldFirst;
+  N_[n].Anchor = true;
+  O_[o].Anchor = true;
+  if (n < wNewEnd_) {
+    wNewEnd_ = n;
+    wOldEnd_ = o;
+  }
+  int32_t taken = 0;
+  while (taken < R.Pairs) {
+    if (Equal(n, o)) {
+      if (N_[n].Matched || O_[o].Matched) break;
+      N_[n].Partner = o;
+      O_[o].Partner = n;
+      N_[n].Matched = true;
+      O_[o].Matched = true;
+      n = NextN(n);
+      o = NextO(o);
+      ++taken;
+    } else {
+      const int32_t gapStart = n;
+      if (!BridgeGap(n, o)) break;  // a gap that cannot be bridged again ends the run
+      for (int32_t x = gapStart; x < n; x = NextN(x)) N_[x].Settled = true;
+    }
+  }
+}
+
+void LineMatcher::TrimRunStart(int32_t k, int32_t pn, int32_t po) {
+  RunRecord& R = list_.Slot[k];
+  do {
+    if (Equal(R.NewFirst, R.OldFirst)) {
+      R.NewFirst = NextN(R.NewFirst);
+      R.OldFirst = NextO(R.OldFirst);
+      --R.Pairs;
+    } else if (!BridgeGap(R.NewFirst, R.OldFirst)) {
+      R.Pairs = 0;
+      return;
+    }
+  } while (!(R.Pairs == 0 || (R.NewFirst > pn && R.OldFirst > po)));
+  if (R.Pairs > 0) {
+    if (N_[R.NewFirst].Key != O_[R.OldFirst].Key && !BridgeGap(R.NewFirst, R.OldFirst)) {
+      R.Pairs = 0;
+      return;
+    }
+    if (R.Pairs <= Threshold())
+      R.Pairs = 0;
+    else
+      ResortRun(k);
+  }
+}
+
+void LineMatcher::TrimRunEnd(int32_t k, int32_t fn, int32_t fo) {
+  RunRecord& R = list_.Slot[k];
+  const int32_t oldPairs = R.Pairs;
+  R.Pairs = 0;
+  R.NewLast = R.NewFirst;
+  R.OldLast = R.OldFirst;
+  for (;;) {
+    int32_t a, b;
+    if (Equal(R.NewLast, R.OldLast)) {
+      ++R.Pairs;
+      a = NextN(R.NewLast);
+      b = NextO(R.OldLast);
+    } else {
+      a = R.NewLast;
+      b = R.OldLast;
+      if (!BridgeGap(a, b)) break;
+    }
+    if (R.Pairs < oldPairs && a < fn && b < fo) {
+      R.NewLast = a;
+      R.OldLast = b;
+    } else {
+      break;
+    }
+  }
+  if (R.Pairs <= Threshold())
+    R.Pairs = 0;
+  else
+    ResortRun(k);
+}
+
+void LineMatcher::ResortRun(int32_t k) {
+  if (!(list_.Slot[k].Pairs < list_.Slot[k + 1].Pairs)) return;
+  const RunRecord R = list_.Slot[k];
+  int32_t j = k;
+  while (j + 1 <= list_.Count && list_.Slot[j + 1].Pairs >= R.Pairs) {
+    list_.Slot[j] = list_.Slot[j + 1];
+    ++j;
+  }
+  list_.Slot[j] = R;
+}
+
+void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
+  auto cut = [this](std::vector<TLineEntry>& table, TInputFile& F, std::vector<TDpScanState>& before,
+                    int32_t keep, int32_t partner, bool clearSettled) {
+    const int32_t stored = F.StoredCount;
+    if (keep < stored) F.Dp = before[static_cast<std::size_t>(keep) + 1];
+    for (int32_t k = keep + 2; k <= stored + 1; ++k) table[static_cast<std::size_t>(k)] = TLineEntry{};
+    F.LineCount = F.StoredCount = keep;
+    TLineEntry& S = table[static_cast<std::size_t>(keep) + 1];
+    S.Text = nullptr;
+    S.ListText = nullptr;
+    S.Matched = S.Reformat = S.DpLine = S.PartDp = S.Moved = false;
+    if (clearSettled) S.Settled = false;
+    S.Key = 0;  // no text behind it any more
+    S.KeyLength = 0;
+    S.Anchor = true;
+    S.Partner = partner;
+  };
+  cut(N_, run_.NewFile, run_.NewDpBefore, n, o + 1, true);
+  newCount_ = n;
+  cut(O_, run_.OldFile, run_.OldDpBefore, o, n + 1, false);
+  oldCount_ = o;
+}
+
+}  // namespace
+
+void FindMatchingLines(CompareRun& run) {
+  LineMatcher matcher(run);
+  matcher.Run();
+}
+
+}  // namespace lintrova

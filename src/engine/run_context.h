@@ -1,0 +1,101 @@
+// One compare run: the run record, both input files, both line tables and the
+// listing state. Every routine of the engine and the listing takes it by
+// reference; nothing lives in globals.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/compare_host.h"
+#include "engine/compare_records.h"
+
+namespace lintrova {
+
+// Bump allocator for the line texts of one compare set. Blocks are kept and
+// reused by the next set, so a long file costs no allocation per line.
+class TextArena {
+ public:
+  char* Allocate(std::size_t n);
+  void Reset();
+
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> sizes_;
+  std::size_t block_ = 0;
+  std::size_t used_ = 0;
+};
+
+struct CompareRun {
+  explicit CompareRun(CompareHost& h) : host(&h) { BlankBuffer.fill(' '); }
+
+  CompareHost* host;
+  TCompareOptions Opt;
+  TCompareTotals& Tot = Opt.Totals;
+  TInputFile NewFile;
+  TInputFile OldFile;
+  std::vector<TLineEntry> NewLineTable;  // index 0 unused
+  std::vector<TLineEntry> OldLineTable;
+  std::array<char, kMaxLineLength> BlankBuffer{};
+  TextArena Arena;
+  TSetSize SetSize;
+  // Scan state each line of the set was classified with, for the listing.
+  std::vector<TDpScanState> NewDpBefore;
+  std::vector<TDpScanState> OldDpBefore;
+
+  // Listing state kept over the compare sets of the run.
+  std::array<std::string, 8> ContextWindow;  // slots 1..7
+  bool NewSideListing = false;
+
+  int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
+
+  TLineEntry& New(int32_t i) { return NewLineTable[i]; }
+  TLineEntry& Old(int32_t i) { return OldLineTable[i]; }
+
+  int32_t NextNonDpNew(int32_t i) const {
+    if (i > NewFile.StoredCount) return NewFile.LineCount + 1;
+    if (!Opt.DpActive) return i;
+    while (NewLineTable[i].DpLine) ++i;
+    return i;
+  }
+  int32_t NextNonDpOld(int32_t i) const {
+    if (!Opt.DpActive) return i;
+    while (OldLineTable[i].DpLine) ++i;
+    return i;
+  }
+  int32_t PrevNonDpNew(int32_t i) const {
+    if (!Opt.DpActive) return i;
+    while (NewLineTable[i].DpLine && i > 1) --i;
+    return i;
+  }
+  int32_t PrevNonDpOld(int32_t i) const {
+    if (!Opt.DpActive) return i;
+    while (OldLineTable[i].DpLine && i > 1) --i;
+    return i;
+  }
+
+  // Status text with a printf format, formatted only at progress points.
+  void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+inline int32_t MaxInt(int32_t a, int32_t b) { return b > a ? b : a; }
+inline int32_t MinInt(int32_t a, int32_t b) { return b < a ? b : a; }
+inline void MoveBytes(const char* src, char* dst, std::size_t n) { std::memmove(dst, src, n); }
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
+inline void LowerBytes(char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] + 32);
+}
+
+// Line equality of the matcher: key, key length, then the bytes.
+inline bool LinesEqual(const TLineEntry& a, const TLineEntry& b) {
+  return a.Key == b.Key && a.KeyLength == b.KeyLength &&
+         SameBytes(a.Text, b.Text, static_cast<std::size_t>(a.KeyLength));
+}
+
+}  // namespace lintrova

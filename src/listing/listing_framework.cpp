@@ -1,0 +1,172 @@
+#include "listing/listing_framework.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/input_reader.h"
+#include "listing/sequential_listing.h"
+#include "listing/statistics.h"
+
+namespace lintrova {
+
+namespace {
+
+constexpr std::string_view kRuler =
+    "ID  ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
+constexpr std::string_view kRulerFullTail = "----+----9----+----10---+----11---+----12---+---";
+constexpr std::string_view kRulerRefTail = " N-REF#  CHG-TYPE O-REF# LEN";
+
+std::string_view Cut(std::string_view line) {
+  return line.size() > static_cast<std::size_t>(kReportLineMax) ? line.substr(0, kReportLineMax) : line;
+}
+
+// Appends to one list; a refusal ends the listing with one message.
+bool Store(CompareRun& run, ResultList& list, std::string_view line) {
+  if (run.Opt.ListAborted) return false;
+  if (list.Append(line)) return true;
+  run.Opt.ListAborted = true;
+  std::string text = "Results exceeded StingList maximum number of " +
+                     std::to_string(run.host->ResultList1().Count()) +
+                     ".\r\nOutput results prematurely suspended.";
+  if (text.size() > 120) text.resize(120);
+  run.host->ShowMessage(text);
+  return false;
+}
+
+void Progress(CompareRun& run) {
+  CompareHost& host = *run.host;
+  ++host.ReportLinesAdded;
+  if (run.Opt.Clnc || !host.ProgressEnabled() || host.ReportLinesAdded % 400 != 0) return;
+  host.InvertImages();
+  run.Status("Writing Report lines %d", host.ReportLinesAdded);
+  host.ProcessEvents();
+}
+
+// Characters from 5 on: TABs expanded with Xtab, other control characters
+// replaced; the result is cut at 132 characters.
+std::string_view CleanLine(const CompareRun& run, std::string_view line, char* buffer) {
+  const TCompareOptions& o = run.Opt;
+  const char replacement = o.Subc ? o.SubcChar : '.';
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < line.size() && out < static_cast<std::size_t>(kReportLineMax); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (i < 4 || c >= 32) {
+      buffer[out++] = static_cast<char>(c);
+    } else if (c == '\t' && o.Xtab && o.XtabWidth > 0) {
+      std::size_t blanks = static_cast<std::size_t>(o.XtabWidth) - out % static_cast<std::size_t>(o.XtabWidth);
+      while (blanks-- > 0 && out < static_cast<std::size_t>(kReportLineMax)) buffer[out++] = ' ';
+    } else {
+      buffer[out++] = replacement;
+    }
+  }
+  return std::string_view(buffer, out);
+}
+
+}  // namespace
+
+void BalanceResultLists(CompareRun& run) {
+  ResultList& a = run.host->ResultList1();
+  ResultList& b = run.host->ResultList2();
+  while (a.Count() != b.Count()) {
+    ResultList& shorter = a.Count() < b.Count() ? a : b;
+    if (!shorter.Append(" ")) {
+      if (!run.Opt.ListAborted) Store(run, shorter, " ");
+      return;
+    }
+  }
+}
+
+void AddReportLine(CompareRun& run, std::string_view line) {
+  const TCompareOptions& o = run.Opt;
+  if (!o.ListAborted && !run.host->StopRequested()) {
+    char buffer[kReportLineMax + 8];
+    const std::string_view clean = CleanLine(run, line, buffer);
+    ResultList& list1 = run.host->ResultList1();
+    ResultList& list2 = run.host->ResultList2();
+    if (!o.Sbsl && !o.Clnc) {
+      Store(run, list1, clean);
+    } else {
+      const std::string_view flag = clean.substr(0, 3);
+      if (flag == "   ") {
+        if (o.Clnc) {
+          Store(run, run.NewSideListing ? list1 : list2, clean);
+        } else {
+          BalanceResultLists(run);
+          if (Store(run, list1, clean)) Store(run, list2, clean);
+        }
+      } else if (flag == "RN-") {
+        if (!o.Clnc) BalanceResultLists(run);
+        if (Store(run, list1, clean) && !o.Lorl && !o.Clnc) Store(run, list2, " ");
+      } else if (flag == "RO-" || flag == "D -" || flag == "DM-" || flag == "XO-") {
+        Store(run, list2, clean);
+      } else if (flag == "I -" || flag == "IM-" || flag == "XN-") {
+        Store(run, list1, clean);
+      } else if (flag == "XR-") {
+        Store(run, run.NewSideListing ? list1 : list2, clean);
+      }
+    }
+  }
+  Progress(run);
+}
+
+void AddPlainLine(CompareRun& run, std::string_view line) {
+  if (run.Opt.ListAborted) return;
+  if (Store(run, run.host->ResultList1(), line) && run.Opt.Sbsl) Store(run, run.host->ResultList2(), line);
+}
+
+void AppendResultLine(CompareRun& run, std::string_view line) {
+  run.host->ResultList1().AppendAlways(line);
+  if (run.Opt.Sbsl) run.host->ResultList2().AppendAlways(line);
+}
+
+void WriteHeading(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  o.HeaderWritten = true;
+  AddPlainLine(run, Cut("New File = " + run.NewFile.FileName + "  " + FileDateText(run.NewFile)));
+  AddPlainLine(run, Cut("Old File = " + run.OldFile.FileName + "  " + FileDateText(run.OldFile)));
+  if (!(o.LinesDiffer || o.Long || (o.Delta && !o.InputExhausted))) return;
+  std::string ruler(kRuler);
+  if (o.Fscl) {
+    if (MaxInt(run.NewFile.Longest, run.OldFile.Longest) > 80) ruler += kRulerFullTail;
+  } else {
+    ruler += kRulerRefTail;
+  }
+  AddPlainLine(run, ruler);
+}
+
+void GenerateListing(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  o.ListingPhase = true;
+  run.NewSideListing = false;
+  if (!o.LinesDiffer && !o.Clnc) {
+    if (o.Long || o.DpActive) {
+      MarkIdenticalSet(run);
+    } else {
+      o.Totals.Matches += run.NewFile.StoredCount;
+      if (o.Delta && !o.InputExhausted) o.CarriedMatches += run.NewFile.StoredCount;
+    }
+  }
+  o.Totals.TotalNewLines += run.NewFile.StoredCount;
+  o.Totals.TotalOldLines += run.OldFile.StoredCount;
+  if (o.Clnc) {
+    // The line-list listing is a compare mode of its own.
+  } else if (o.LinesDiffer || o.Long || o.DpActive) {
+    if (!o.HeaderWritten && !o.Ovsum) WriteHeading(run);
+    ListSequential(run);
+    if (o.Chng && o.InputExhausted) {
+      if (o.ChngTrailing) {
+        for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, run.ContextWindow[static_cast<std::size_t>(s)]);
+      } else if (o.ChngSkipping) {
+        o.ChngNotShown += o.ChngSavedCount;
+        WriteNotShownLine(run);
+      }
+    }
+  }
+  if (o.Sbsl && !o.Clnc) BalanceResultLists(run);
+  if (!o.Noss && (o.InputExhausted || o.Clnc)) {
+    if (run.host->ResultList1().Count() > 0) AddPlainLine(run, " ");
+    WriteStatistics(run);
+  }
+}
+
+}  // namespace lintrova

@@ -1,0 +1,21 @@
+// Report lines and where they go: the entry point per compare set, the
+// cleanup and routing of listing lines, plain lines, the heading, and the
+// balancing of the two result lists for side-by-side output.
+#pragma once
+
+#include <string_view>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+void GenerateListing(CompareRun& run);
+void AddReportLine(CompareRun& run, std::string_view line);
+void AddPlainLine(CompareRun& run, std::string_view line);
+void WriteHeading(CompareRun& run);
+void BalanceResultLists(CompareRun& run);
+
+// The result line of a run: appended even to a full list.
+void AppendResultLine(CompareRun& run, std::string_view line);
+
+}  // namespace lintrova

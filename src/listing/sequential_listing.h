@@ -1,0 +1,28 @@
+// The listing of a sequential compare set: the pre-pass over the re-read
+// lines, the Long/Chng walk, the Delta/Ovsum group walk and the line writers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+void MarkIdenticalSet(CompareRun& run);
+void ListSequential(CompareRun& run);
+
+void ListMatchedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
+void ListInsertedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
+void ListDeletedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
+void ListReformatPair(CompareRun& run, int32_t n, int32_t o, int32_t k);
+void ListDpLine(CompareRun& run, int32_t n);
+
+// The group walk of Delta and Ovsum.
+void WalkDelta(CompareRun& run);
+void WriteBlockCounts(CompareRun& run, int32_t m, int32_t i, int32_t d, int32_t r);
+
+void EmitListedLine(CompareRun& run, std::string_view line);
+void WriteNotShownLine(CompareRun& run);
+
+}  // namespace lintrova
