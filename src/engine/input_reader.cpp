@@ -169,6 +169,16 @@ void ReadLine(CompareRun& run, TInputFile& F) {
     const unsigned char* p = F.ReadBuffer.data() + F.BufPos;
     int32_t avail = F.BufRemaining < kMaxLineLength - i ? F.BufRemaining : kMaxLineLength - i;
     int32_t k = 0;
+    // Eight bytes at a time while none of them is below 27 (a candidate for
+    // TAB, LF, CR or the end-of-file character); ordinary text rarely is.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    while (k + 8 <= avail) {
+      uint64_t w;
+      std::memcpy(&w, p + k, 8);
+      if (((w - kOnes * 27) & ~w & kHigh) != 0) break;
+      k += 8;
+    }
     while (k < avail && !kSpecial.table[p[k]]) ++k;
     std::memcpy(out + i, p, static_cast<std::size_t>(k));
     i += k;
@@ -390,6 +400,54 @@ int16_t LineKey(const char* T, int keyLength) {
   return sum == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(sum);
 }
 
+// SqueezeBlanks and LineKey in one pass: the key sums the kept bytes at even
+// positions as low bytes and at odd positions as high bytes of 16-bit words.
+void SqueezeAndKey(TLineEntry& E, int n) {
+  char* T = E.Text;
+  int m = 0;
+  uint32_t sum = 0;
+  int k = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr uint64_t kBlanks = kOnes * ' ';
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFULL;
+  // Blank-free stretches move eight bytes at a time; their 16-bit words add
+  // to the key as they land at an even or an odd position.
+  while (k < n) {
+    if (k + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, T + k, 8);
+      const uint64_t x = w ^ kBlanks;
+      if (((x - kOnes) & ~x & kHigh) == 0) {
+        std::memcpy(T + m, &w, 8);
+        const uint64_t lanes = (m & 1) == 0 ? w : ((w & kLowBytes) << 8) | ((w >> 8) & kLowBytes);
+        sum += static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                     (lanes >> 48));
+        m += 8;
+        k += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(T[k++]);
+    T[m] = static_cast<char>(c);
+    const uint32_t keep = c != ' ';
+    sum += (keep * c) << ((m & 1) * 8);
+    m += static_cast<int>(keep);
+  }
+  int length = m;
+  if (m == 0) {
+    T[0] = 0;
+    T[1] = 0;
+    length = 1;
+  } else if (m % 2 != 0) {
+    T[m] = 0;
+    length = m + 1;
+  }
+  E.KeyLength = static_cast<int16_t>(length);
+  const uint16_t key = static_cast<uint16_t>(sum);
+  E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
+}
+
 namespace {
 
 void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table,
@@ -411,8 +469,7 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
     if (E.DpLine) continue;
     const int n = o.CcolActive ? E.CompLength : E.Length;
     if (o.Icas) LowerBytes(E.Text, static_cast<std::size_t>(n));
-    E.KeyLength = static_cast<int16_t>(SqueezeBlanks(E.Text, n));
-    E.Key = LineKey(E.Text, E.KeyLength);
+    SqueezeAndKey(E, n);
   }
 }
 

@@ -21,6 +21,8 @@ void ReadInput(CompareRun& run);
 void ProcessLines(CompareRun& run);
 int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);
+// Both of the above on E.Text over n bytes, setting KeyLength and Key.
+void SqueezeAndKey(TLineEntry& E, int n);
 
 // Modification time of an opened file as "short date, blank, long time" in
 // the user's locale (strftime %x %X).

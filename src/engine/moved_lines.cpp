@@ -1,9 +1,231 @@
 #include "engine/moved_lines.h"
+#include <cstdlib>
 
 namespace lintrova {
 
-void FindMovedLines(CompareRun& /*run*/, std::vector<int32_t>& keyHashTable, TRunList& /*runList*/) {
-  keyHashTable.clear();
+namespace {
+
+// Pairs leftover New and Old lines of equal text in blocks, longest first,
+// with no order constraint between the blocks. Each sweep lists the nine
+// longest runs among the free lines, marks the longest and every later one
+// that is still whole, and starts again; it ends with the first sweep that
+// finds nothing. Each sweep settles at least one free New line, so the
+// sweeps come to an end.
+class MovedLineFinder {
+ public:
+  MovedLineFinder(CompareRun& run, std::vector<int32_t>& keyHash, TRunList& list)
+      : run_(run),
+        N_(run.NewLineTable),
+        O_(run.OldLineTable),
+        keyHash_(keyHash),
+        list_(list),
+        newCount_(run.NewFile.LineCount),
+        oldCount_(run.OldFile.LineCount) {}
+
+  void Run();
+
+ private:
+  int32_t NextN(int32_t n) const { return run_.NextNonDpNew(n + 1); }
+  int32_t NextO(int32_t o) const { return run_.NextNonDpOld(o + 1); }
+  int32_t PrevN(int32_t n) const { return run_.PrevNonDpNew(n - 1); }
+  int32_t PrevO(int32_t o) const { return run_.PrevNonDpOld(o - 1); }
+  bool Equal(int32_t n, int32_t o) const { return LinesEqual(N_[n], O_[o]); }
+  bool FreeNew(int32_t n) const { return !N_[n].Matched && !N_[n].Settled; }
+  bool FreeOld(int32_t o) const { return !O_[o].Matched && !O_[o].Moved && !O_[o].DpLine; }
+
+  void Setup();
+  void Scan();
+  void RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1, int32_t o1);
+  void ApplyMovedRuns();
+  bool StillWhole(const RunRecord& R) const;
+  void MarkMovedRun(int32_t k);
+  int32_t Threshold() const { return list_.Slot[9].Pairs; }
+
+  CompareRun& run_;
+  std::vector<TLineEntry>& N_;
+  std::vector<TLineEntry>& O_;
+  std::vector<int32_t>& keyHash_;
+  TRunList& list_;
+  const int32_t newCount_;
+  const int32_t oldCount_;
+  int32_t oldEnd_ = 0;
+  int32_t newStart_ = 0;
+  int32_t oldStart_ = 0;
+  int32_t restart_ = 0;
+};
+
+// The buckets are rebuilt over every non-Dp Old line, matched or not: the
+// matcher's chains began at its window starts and skipped texts that had no
+// New line at the time.
+void MovedLineFinder::Setup() {
+  oldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
+  keyHash_.assign(kKeyHashEntries, oldEnd_);
+  for (int32_t o = oldCount_; o >= 1; --o) {
+    TLineEntry& E = O_[o];
+    if (E.DpLine) continue;
+    const int32_t b = E.Key & 0x1FFF;
+    E.Partner = keyHash_[b];
+    E.SameTextLink = 0;
+    keyHash_[b] = o;
+  }
+  for (int32_t n = 1; n <= newCount_; ++n) {
+    TLineEntry& E = N_[n];
+    if (E.DpLine || E.Matched) continue;
+    E.Settled = false;
+    int32_t b = keyHash_[E.Key & 0x1FFF];
+    while (b < oldEnd_ && !Equal(n, b)) b = O_[b].Partner;
+    if (b >= oldEnd_) {
+      E.Settled = true;
+      E.Partner = oldEnd_;
+      continue;
+    }
+    if (O_[b].SameTextLink == 0) {
+      int32_t last = b;
+      for (int32_t c = O_[b].Partner; c < oldEnd_; c = O_[c].Partner)
+        if (Equal(n, c)) {
+          O_[last].SameTextLink = c;
+          last = c;
+        }
+      O_[last].SameTextLink = oldEnd_;
+    }
+    E.Partner = b;
+  }
+  for (int32_t o = 1; o <= oldCount_; ++o)
+    if (O_[o].SameTextLink == 0) O_[o].SameTextLink = oldEnd_;
+  std::vector<int32_t>().swap(keyHash_);
+  newStart_ = run_.NextNonDpNew(1);
+  oldStart_ = run_.NextNonDpOld(1);
+}
+
+void MovedLineFinder::Run() {
+  Setup();
+  while (newStart_ <= newCount_ && oldStart_ <= oldCount_) {
+    list_.Count = 0;
+    for (int32_t s = 1; s <= 11; ++s) list_.Slot[s] = RunRecord{};
+    while (oldStart_ <= oldCount_ && (O_[oldStart_].Matched || O_[oldStart_].Moved)) oldStart_ = NextO(oldStart_);
+    if (oldStart_ > oldCount_) {
+      newStart_ = run_.NextNonDpNew(newCount_ + 1);
+    } else {
+      while (newStart_ <= newCount_ && !FreeNew(newStart_)) newStart_ = NextN(newStart_);
+    }
+    Scan();
+    if (list_.Count == 0) break;
+    ApplyMovedRuns();
+  }
+}
+
+void MovedLineFinder::Scan() {
+  int32_t n = newStart_;
+  while (n <= newCount_) {
+    // n is free, so its Partner is its place in the chain of equal Old lines.
+    int32_t o = N_[n].Partner;
+    while (o < oldStart_) {
+      o = O_[o].SameTextLink;
+      N_[n].Partner = o;
+    }
+    restart_ = NextN(n);
+    while (o <= oldCount_) {
+      if (FreeOld(o)) {
+        int32_t L = 1;
+        int32_t n1 = NextN(n);
+        int32_t o1 = NextO(o);
+        while (n1 <= newCount_ && o1 <= oldCount_ && FreeNew(n1) && FreeOld(o1) && Equal(n1, o1)) {
+          ++L;
+          n1 = NextN(n1);
+          o1 = NextO(o1);
+        }
+        RecordMovedRun(n, o, L, n1, o1);
+        if (n1 > restart_) restart_ = n1;
+      }
+      o = O_[o].SameTextLink;
+    }
+    n = restart_;
+    while (n <= newCount_ && !FreeNew(n)) n = NextN(n);
+  }
+}
+
+void MovedLineFinder::RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1, int32_t o1) {
+  // The extension stops before line 1 of either file; a block that starts
+  // there is found when the scan starts at it.
+  int32_t back = 0;
+  int32_t first = n, firstOld = o;
+  int32_t x = PrevN(n);
+  int32_t y = PrevO(o);
+  const bool q = std::getenv("MV_Y1") != nullptr;
+  while (x > 1 && y > (q ? 0 : 1) && Equal(x, y) && FreeNew(x) && FreeOld(y)) {
+    ++back;
+    first = x;
+    firstOld = y;
+    x = PrevN(x);
+    y = PrevO(y);
+  }
+  L += back;
+  if (L > Threshold()) {
+    if (list_.Count < 9) ++list_.Count;
+    list_.Slot[list_.Count + 1].Pairs = 0;
+    int32_t p = list_.Count;
+    if (L > 1) {
+      p = 1;
+      while (list_.Slot[p].Pairs >= L) ++p;
+      for (int32_t s = list_.Count - 1; s >= p; --s) list_.Slot[s + 1] = list_.Slot[s];
+    }
+    RunRecord& R = list_.Slot[p];
+    R.Pairs = L;
+    R.NewFirst = first;
+    R.OldFirst = firstOld;
+    R.NewLast = PrevN(n1);
+    R.OldLast = PrevO(o1);
+  }
+}
+
+void MovedLineFinder::ApplyMovedRuns() {
+  MarkMovedRun(1);
+  for (int32_t k = 2; k <= list_.Count; ++k) {
+    if (StillWhole(list_.Slot[k]))
+      MarkMovedRun(k);
+    else
+      list_.Slot[k].Pairs = 0;
+  }
+}
+
+// A later run may share lines with a run marked before it in this sweep; it
+// is taken only when all its pairs are still free and the pair behind it
+// would not lengthen it. Lines beyond the tables never count as a pair.
+bool MovedLineFinder::StillWhole(const RunRecord& R) const {
+  int32_t n = R.NewFirst;
+  int32_t o = R.OldFirst;
+  int32_t passed = 0;
+  const bool bug = std::getenv("MV_BUG") != nullptr;
+  while (passed <= R.Pairs && (bug || (n <= newCount_ && o <= oldCount_)) && !N_[n].DpLine && FreeNew(n) && (bug ? !O_[o].Moved : FreeOld(o)) &&
+         N_[n].KeyLength == O_[o].KeyLength &&
+         SameBytes(N_[n].Text, O_[o].Text, static_cast<std::size_t>(N_[n].KeyLength))) {
+    ++passed;
+    n = NextN(n);
+    o = NextO(o);
+  }
+  return passed == R.Pairs;
+}
+
+void MovedLineFinder::MarkMovedRun(int32_t k) {
+  const RunRecord& R = list_.Slot[k];
+  int32_t n = R.NewFirst;
+  int32_t o = R.OldFirst;
+  for (int32_t i = 0; i < R.Pairs; ++i) {
+    N_[n].Partner = o;
+    O_[o].Partner = n;
+    N_[n].Moved = true;
+    O_[o].Moved = true;
+    N_[n].Settled = true;
+    n = NextN(n);
+    o = NextO(o);
+  }
+}
+
+}  // namespace
+
+void FindMovedLines(CompareRun& run, std::vector<int32_t>& keyHashTable, TRunList& runList) {
+  MovedLineFinder finder(run, keyHashTable, runList);
+  finder.Run();
 }
 
 }  // namespace lintrova

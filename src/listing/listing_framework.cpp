@@ -45,6 +45,10 @@ void Progress(CompareRun& run) {
 // Characters from 5 on: TABs expanded with Xtab, other control characters
 // replaced; the result is cut at 132 characters.
 std::string_view CleanLine(const CompareRun& run, std::string_view line, char* buffer) {
+  if (line.size() > static_cast<std::size_t>(kReportLineMax)) line = line.substr(0, kReportLineMax);
+  std::size_t first = 4;
+  while (first < line.size() && static_cast<unsigned char>(line[first]) >= 32) ++first;
+  if (first >= line.size()) return line;  // nothing to clean, the common case
   const TCompareOptions& o = run.Opt;
   const char replacement = o.Subc ? o.SubcChar : '.';
   std::size_t out = 0;

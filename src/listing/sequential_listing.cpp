@@ -15,12 +15,16 @@ namespace {
 class LineBuilder {
  public:
   LineBuilder& Put(std::string_view s) {
-    for (char c : s)
-      if (len_ < kCapacity) buf_[len_++] = c;
+    const std::size_t n = s.size() < kCapacity - len_ ? s.size() : kCapacity - len_;
+    std::memcpy(buf_ + len_, s.data(), n);
+    len_ += n;
     return *this;
   }
   LineBuilder& Blanks(int n) {
-    while (n-- > 0 && len_ < kCapacity) buf_[len_++] = ' ';
+    if (n <= 0) return *this;
+    const std::size_t k = static_cast<std::size_t>(n) < kCapacity - len_ ? static_cast<std::size_t>(n) : kCapacity - len_;
+    std::memset(buf_ + len_, ' ', k);
+    len_ += k;
     return *this;
   }
   // "%.5d": at least five digits, zero-padded.

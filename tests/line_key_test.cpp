@@ -1,0 +1,36 @@
+// The one-pass squeeze and key must agree with the plain definitions: blanks
+// removed, padded to even length, 16-bit little-endian words summed.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/input_reader.h"
+
+namespace lintrova {
+namespace {
+
+TEST(LineKey, OnePassAgreesWithSqueezeThenSum) {
+  std::mt19937 random(12345);
+  const std::string alphabet = "  \x01" "abcXYZ09;{}\xff\x80";
+  for (int round = 0; round < 20000; ++round) {
+    const int n = static_cast<int>(random() % 70);
+    std::string text;
+    const bool blankHeavy = round % 3 == 0;
+    for (int k = 0; k < n; ++k)
+      text += blankHeavy && random() % 2 ? ' ' : alphabet[random() % alphabet.size()];
+    std::string a = text + "\0\0\0\0";
+    std::string b = a;
+    const int lengthA = SqueezeBlanks(a.data(), n);
+    const int16_t keyA = LineKey(a.data(), lengthA);
+    TLineEntry E;
+    E.Text = b.data();
+    SqueezeAndKey(E, n);
+    ASSERT_EQ(E.KeyLength, lengthA) << text;
+    ASSERT_EQ(E.Key, keyA) << text;
+    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(lengthA)), b.substr(0, static_cast<std::size_t>(lengthA))) << text;
+  }
+}
+
+}  // namespace
+}  // namespace lintrova
