@@ -254,10 +254,17 @@ void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
   std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
 }
 
-void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
+void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, std::vector<const char*>& raw,
+               int32_t index) {
   TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
   E.Text = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+  if (run.RawKept) {
+    char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
+    std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
+    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(static_cast<std::size_t>(index) * 2 + 16);
+    raw[static_cast<std::size_t>(index)] = copy;
+  }
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
     // Cobol comment lines are recognised without compare columns too.
@@ -299,6 +306,7 @@ void ReadInput(CompareRun& run) {
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
   o.ListingPhase = false;
+  run.RawKept = !o.Xtab;
   ClearTable(run.NewLineTable, MaxInt(NF.StoredCount, o.NewStored));
   ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
   Rewind(run);
@@ -324,7 +332,7 @@ void ReadInput(CompareRun& run) {
       if (!NF.AtEof) {
         ++j;
         EnsureTable(run.NewLineTable, j);
-        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines);
+        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines, run.NewRaw, j);
         RecordLineStart(NF, j);
         ReadProgress(run, j);
       }
@@ -340,7 +348,7 @@ void ReadInput(CompareRun& run) {
       if (!OF.AtEof) {
         ++i;
         EnsureTable(run.OldLineTable, i);
-        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines);
+        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines, run.OldRaw, i);
         RecordLineStart(OF, i);
         ReadProgress(run, i);
       }
@@ -374,6 +382,28 @@ void ReadInput(CompareRun& run) {
   os.Partner = j + 1;
   if (i != j) o.LinesDiffer = true;
   if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
+}
+
+void RewindForListing(CompareRun& run) {
+  if (!run.RawKept) {
+    Rewind(run);
+    return;
+  }
+  for (TInputFile* F : {&run.NewFile, &run.OldFile}) {
+    F->AtEof = false;
+    F->LinesRead = F->StartSkip;
+  }
+}
+
+const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
+  if (!run.RawKept) {
+    ReadLine(run, F);
+    return F.LineBuffer;
+  }
+  const bool isNew = &F == &run.NewFile;
+  F.LineLength = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)].Length;
+  ++F.LinesRead;
+  return (isNew ? run.NewRaw : run.OldRaw)[static_cast<std::size_t>(k)];
 }
 
 int SqueezeBlanks(char* T, int n) {

@@ -18,6 +18,10 @@ void ReadLine(CompareRun& run, TInputFile& F);
 void Rewind(CompareRun& run);
 void RewindFile(CompareRun& run, TInputFile& F);
 void ReadInput(CompareRun& run);
+// The listing's second reading of the set: Rewind, then line k of F's table.
+// Served from the copy kept while reading where that is the same bytes.
+void RewindForListing(CompareRun& run);
+const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k);
 void ProcessLines(CompareRun& run);
 int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);

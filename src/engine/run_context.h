@@ -45,6 +45,11 @@ struct CompareRun {
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
   std::vector<TDpScanState> OldDpBefore;
+  // The raw lines of the set as read, for the listing's second reading;
+  // kept only when that reading gives the same bytes (TABs not kept).
+  bool RawKept = false;
+  std::vector<const char*> NewRaw;
+  std::vector<const char*> OldRaw;
 
   // Listing state kept over the compare sets of the run.
   std::array<std::string, 8> ContextWindow;  // slots 1..7

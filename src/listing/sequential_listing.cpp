@@ -87,10 +87,6 @@ void Hand(CompareRun& run, std::string_view line) {
     EmitListedLine(run, line);
 }
 
-void CopyLine(const TInputFile& F, TLineEntry& E, int32_t length) {
-  std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(length));
-}
-
 char* SaveRaw(CompareRun& run, const TLineEntry& E) {
   char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
   std::memcpy(copy, E.Text, static_cast<std::size_t>(E.Length));
@@ -130,9 +126,9 @@ void PrePassOld(CompareRun& run) {
   int32_t deleteRun = 0;
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
     TLineEntry& E = run.Old(k);
-    ReadLine(run, F);
+    const char* line = ReReadLine(run, F, k);
     E.Length = static_cast<int16_t>(F.LineLength);
-    CopyLine(F, E, E.Length);
+    std::memcpy(E.Text, line, static_cast<std::size_t>(E.Length));
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.OldPartDpLines;
@@ -163,8 +159,7 @@ void PrePassNew(CompareRun& run) {
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
     TLineEntry& E = run.New(k);
     E.ListText = nullptr;
-    ReadLine(run, F);
-    CopyLine(F, E, E.Length);
+    std::memcpy(E.Text, ReReadLine(run, F, k), static_cast<std::size_t>(E.Length));
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.NewPartDpLines;
@@ -345,13 +340,13 @@ void WalkLong(CompareRun& run) {
 
 void MarkIdenticalSet(CompareRun& run) {
   TCompareOptions& o = run.Opt;
-  Rewind(run);
+  RewindForListing(run);
   for (int32_t i = 1; i <= run.NewFile.StoredCount; ++i) {
     TLineEntry& N = run.New(i);
     TLineEntry& O = run.Old(i);
-    ReadLine(run, run.NewFile);
+    const char* line = ReReadLine(run, run.NewFile, i);
     N.Length = static_cast<int16_t>(run.NewFile.LineLength);
-    CopyLine(run.NewFile, N, N.Length);
+    std::memcpy(N.Text, line, static_cast<std::size_t>(N.Length));
     // With a Dp option the compare phase has classified the line already;
     // the Old line of an identical set shares its classification.
     if (o.DpActive) {
@@ -371,7 +366,7 @@ void MarkIdenticalSet(CompareRun& run) {
 
 void ListSequential(CompareRun& run) {
   TCompareOptions& o = run.Opt;
-  Rewind(run);
+  RewindForListing(run);
   if (o.LinesDiffer || o.DpActive) PrePassOld(run);
   PrePassNew(run);
   MarkReformatRuns(run);
