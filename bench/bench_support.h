@@ -97,8 +97,8 @@ struct InputPair {
 
 // Writes (once per program run, then reuses) an old file of `lines` lines and
 // a new file with about editsPerMille / 1000 of them inserted, deleted,
-// changed or re-indented. Deterministic; the files live in a temporary folder
-// that is removed when the program ends.
+// changed or re-indented. Deterministic (for one standard library); the files
+// live in a temporary folder that is removed when the program ends.
 const InputPair& GeneratedPair(InputKind kind, std::size_t lines, int editsPerMille);
 
 }  // namespace lintrova::bench

@@ -5,9 +5,9 @@ Every pair is NAME.old / NAME.new, and pairs.tsv lists them one a line:
 name, kind (text or list), line count of the old file, what the pair is.
 The output depends only on the seed, so two machines measure the same bytes.
 
-Usage: gen_inputs.py OUTDIR [--seed N] [--quick]
-  --quick   only the 10k and 100k sizes (the worst case and the identical pair
-            at 100k lines)
+Usage: gen_inputs.py OUTDIR [--seed N] [--quick | --full]
+  --quick   only the 10k and 100k sizes (the identical pair at 100k lines)
+  --full    also the worst case at 1M lines (minutes of lintrova time)
 """
 
 import argparse
@@ -177,9 +177,9 @@ def write(path, lines):
 
 
 def unordered_list(r, count):
-    names = set()
+    names = {}  # a dict keeps insertion order; a set's order would vary with PYTHONHASHSEED
     while len(names) < count:
-        names.add(f"{r.choice(WORDS)}-{r.choice(WORDS)}-{r.randint(0, 999)}.{r.randint(0, 99)}")
+        names[f"{r.choice(WORDS)}-{r.choice(WORDS)}-{r.randint(0, 999)}.{r.randint(0, 99)}"] = None
     return list(names)
 
 
@@ -188,6 +188,7 @@ def main():
     ap.add_argument("outdir")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--full", action="store_true")
     a = ap.parse_args()
     os.makedirs(a.outdir, exist_ok=True)
     sizes = SIZES[:2] if a.quick else SIZES
@@ -212,7 +213,7 @@ def main():
         if n == sizes[-1][1]:
             pair(f"src{label}_same", "text", base, list(base), "identical files")
 
-    for label, n in [("100k", 100_000)] + ([] if a.quick else [("1M", 1_000_000)]):
+    for label, n in [("100k", 100_000)] + ([("1M", 1_000_000)] if a.full else []):
         base = worst_lines(rng(f"worst{label}"), n)
         pair(f"worst{label}_e1", "text", base,
              edit(rng(f"worst{label}-e1"), base, 0.01, lambda r: statement(r, 1)),

@@ -1,46 +1,390 @@
+// Moved-line detection, seen through whole compares read back from the Long
+// listing, and on hand-filled tables for a state no compare reaches.
+#include "engine/moved_lines.h"
+
 #include <gtest/gtest.h>
-#include <iostream>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
 #include <random>
-#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/input_reader.h"
 #include "fake_host.h"
+
 namespace lintrova::test {
-static std::vector<std::string> DoRun(const std::string& a, const std::string& b) {
+namespace {
+
+using Pair = std::pair<int32_t, int32_t>;  // (New line, Old line)
+
+std::string Compact(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// The compare as the listing reports it. Line numbers are file line numbers.
+struct Outcome {
+  std::vector<Pair> matched, insertMoved, deleteMoved;
+  std::vector<int32_t> inserted, deleted;
+  int32_t movedStatistic = -1;
+  bool limited = false;
+  std::vector<std::string> lines;
+};
+
+// The numbers behind the 84 columns of flag and text.
+std::vector<int32_t> ListedNumbers(const std::string& line) {
+  std::vector<int32_t> out;
+  std::istringstream in(line.substr(84));
+  for (std::string token; in >> token;)
+    if (token.size() >= 5 && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      out.push_back(std::stoi(token));
+  return out;
+}
+
+Outcome Compare(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines,
+                int dpIndex = 0) {
   TempDir dir;
   FakeHost host;
-  host.newName = dir.Write("new.txt", a);
-  host.oldName = dir.Write("old.txt", b);
+  host.newName = dir.Write("new.txt", Join(newLines));
+  host.oldName = dir.Write("old.txt", Join(oldLines));
+  host.dpIndex = dpIndex;
   host.Tick("Fmvl");
   CompareRun run(host);
   std::string result;
   RunCompare(run, result);
-  auto v = FakeHost::Lines(host.list1);
-  std::vector<std::string> out;
-  for (auto& l : v) if (l.size() > 4 && (l.compare(0,3,"IM-")==0 || l.compare(0,3,"DM-")==0 || l.compare(0,3,"I -")==0 || l.compare(0,3,"D -")==0 || l.compare(0,4,"    ")==0|| l.compare(0,3,"RN-")==0)) out.push_back(l);
+
+  Outcome out;
+  out.lines = FakeHost::Lines(host.list1);
+  for (const std::string& line : out.lines) {
+    if (line.find(" Number of Moved lines detected") == 7) out.movedStatistic = std::stoi(line);
+    if (line == "Moved Line detection sub optimal due to compare set size.") out.limited = true;
+    if (line.size() < 90 || line[84] != ' ') continue;
+    const std::string flag = line.substr(0, 4);
+    const std::vector<int32_t> num = ListedNumbers(line);
+    if (num.empty()) continue;
+    if (flag == "IM- " && num.size() == 2)
+      out.insertMoved.emplace_back(num[0], num[1]);
+    else if (flag == "DM- " && num.size() == 2)
+      out.deleteMoved.emplace_back(num[0], num[1]);
+    else if ((flag == "    " || flag == "RN- ") && num.size() >= 2)
+      out.matched.emplace_back(num[0], num[1]);
+    else if (flag == "I - ")
+      out.inserted.push_back(num[0]);
+    else if (flag == "D - ")
+      out.deleted.push_back(num[0]);
+  }
   return out;
 }
-TEST(MovedExperiment, Search) {
-  const char* var = std::getenv("EXP_VAR");
-  std::mt19937 rng(1);
-  size_t best = 1000;
-  for (int it = 0; it < 20000; ++it) {
-    int alpha = 2 + rng() % 4;
-    int nn = 2 + rng() % 12, no = 2 + rng() % 12;
-    std::string a, b;
-    for (int i = 0; i < nn; ++i) a += std::string(1, 'a' + rng() % alpha) + "\n";
-    for (int i = 0; i < no; ++i) b += std::string(1, 'a' + rng() % alpha) + "\n";
-    unsetenv(var);
-    auto x = DoRun(a, b);
-    setenv(var, "1", 1);
-    auto y = DoRun(a, b);
-    unsetenv(var);
-    if (x != y && a.size() + b.size() < best) {
-      best = a.size() + b.size();
-      std::cout << "NEW:\n" << a << "OLD:\n" << b << "FIX:\n";
-      for (auto& l : x) std::cout << l << "\n";
-      std::cout << "BUG:\n";
-      for (auto& l : y) std::cout << l << "\n";
-      std::cout << "-----\n";
+
+std::string Show(const Outcome& out) {
+  std::string s;
+  for (const std::string& line : out.lines) s += line + "\n";
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Cases with a known answer.
+
+struct MoveCase {
+  const char* name;
+  std::vector<std::string> newLines, oldLines;
+  std::vector<Pair> moved;
+  int dpIndex = 0;  // 1: lines starting with ';' are Dp lines
+};
+
+const std::vector<std::string> kK = {"k1", "k2", "k3", "k4"};
+const std::vector<std::string> kL = {"l1", "l2", "l3", "l4", "l5", "l6"};
+
+std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const MoveCase kMoveCases[] = {
+    {"one line is enough",
+     {"a", "b", "c", "d", "e", "f", "x", "g", "h"},
+     {"a", "x", "b", "c", "d", "e", "f", "g", "h"},
+     {{7, 2}}},
+    {"moved and re-indented",
+     {"a", "b", "c", "d", "  p  q", "    r", "e", "f"},
+     {"pq", "r", "a", "b", "c", "d", "e", "f"},
+     {{5, 1}, {6, 2}}},
+    // New 5..8 "a p q r" against Old "p q r" in front and "a p" behind the
+    // matched blocks. From "q" the extension takes "p" at Old line 2 ...
+    {"extension takes Old line 2",
+     Cat({kK, {"a", "p", "q", "r"}, kL}),
+     Cat({{"z", "p", "q", "r"}, kK, kL, {"a", "p"}}),
+     {{5, 15}, {6, 2}, {7, 3}, {8, 4}}},
+    // ... but not at Old line 1, so "a p" keeps the second "p".
+    {"extension stops before Old line 1",
+     Cat({kK, {"a", "p", "q", "r"}, kL}),
+     Cat({{"p", "q", "r"}, kK, kL, {"a", "p"}}),
+     {{5, 14}, {6, 15}, {7, 2}, {8, 3}}},
+    // "a" at New 5 pairs with Old 2 only while the matched "b" behind Old 2
+    // is not taken for a further pair of that run.
+    {"matched line behind a run does not lengthen it",
+     {"b", "b", "a", "b", "a", "b", "a"},
+     {"a", "a", "b", "b"},
+     {{3, 1}, {5, 2}}},
+    {"Dp lines are stepped over",
+     {";c", "x", ";d", "y", "a", "b", "c", "d"},
+     {";c", "a", "b", "c", "d", "x", "y", ";e"},
+     {{2, 6}, {4, 7}},
+     1},
+    {"nothing left to pair",
+     {"a", "b", "c", "x"},
+     {"a", "b", "c", "y"},
+     {}},
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class MovedCases : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MovedCases, ListsTheMovedPairs) {
+  const MoveCase& c = GetParam();
+  const Outcome out = Compare(c.newLines, c.oldLines, c.dpIndex);
+  EXPECT_EQ(out.insertMoved, c.moved) << Show(out);
+  std::vector<Pair> fromOld = out.deleteMoved;
+  std::sort(fromOld.begin(), fromOld.end());
+  std::vector<Pair> expected = c.moved;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(fromOld, expected) << Show(out);
+  EXPECT_EQ(out.movedStatistic, static_cast<int32_t>(c.moved.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moved, MovedCases, ::testing::ValuesIn(kMoveCases),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(MovedListing, BlockFromTheEndListedAtBothPlaces) {
+  const Outcome out = Compare({"x", "y", "a", "b", "c", "d"}, {"a", "b", "c", "d", "x", "y"});
+  std::vector<std::string> moved;
+  std::string flags;
+  for (const std::string& line : out.lines) {
+    const std::string flag = line.substr(0, 4);
+    if (flag == "IM- " || flag == "DM- ") moved.push_back(line);
+    if (flag == "IM- " || flag == "DM- " || (flag == "    " && line.size() > 90 && std::isdigit(static_cast<unsigned char>(line[85])))) flags += flag[0];
+  }
+  char line[4][200];
+  std::snprintf(line[0], sizeof line[0], "IM- %-80s 00001 MOVE(N TO O) 00005", "x");
+  std::snprintf(line[1], sizeof line[1], "IM- %-80s 00002 MOVE(N TO O) 00006", "y");
+  std::snprintf(line[2], sizeof line[2], "DM- %-80s 00001 MOVE(O TO N) 00005", "x");
+  std::snprintf(line[3], sizeof line[3], "DM- %-80s 00002 MOVE(O TO N) 00006", "y");
+  EXPECT_EQ(moved, (std::vector<std::string>{line[0], line[1], line[2], line[3]})) << Show(out);
+  EXPECT_EQ(flags, "II    DD") << Show(out);
+}
+
+// ---------------------------------------------------------------------------
+// Hand-filled tables. A moved block that ends on the last line of both
+// tables cannot come out of the sequential matcher (it would have paired the
+// two ends), so the tables are filled here with nothing matched.
+
+class Tables {
+ public:
+  Tables(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines) : run_(host_) {
+    Fill(run_.NewLineTable, run_.NewFile, newLines);
+    Fill(run_.OldLineTable, run_.OldFile, oldLines);
+    run_.NewLineTable[newLines.size() + 1].Partner = static_cast<int32_t>(oldLines.size()) + 1;
+    run_.OldLineTable[oldLines.size() + 1].Partner = static_cast<int32_t>(newLines.size()) + 1;
+    run_.Opt.Fmvl = true;
+  }
+
+  void FindMoved() {
+    std::vector<int32_t> keyHash(kKeyHashEntries, 0);
+    TRunList list;
+    FindMovedLines(run_, keyHash, list);
+    EXPECT_TRUE(keyHash.empty());
+  }
+
+  std::vector<Pair> Moved() {
+    std::vector<Pair> out;
+    for (int32_t n = 1; n <= run_.NewFile.LineCount; ++n) {
+      const TLineEntry& E = run_.New(n);
+      if (!E.Moved) continue;
+      out.emplace_back(n, E.Partner);
+      EXPECT_TRUE(run_.Old(E.Partner).Moved);
+      EXPECT_EQ(run_.Old(E.Partner).Partner, n);
+    }
+    return out;
+  }
+
+ private:
+  void Fill(std::vector<TLineEntry>& table, TInputFile& F, const std::vector<std::string>& lines) {
+    table.assign(lines.size() + 2, TLineEntry{});
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      texts_.emplace_back(lines[k].begin(), lines[k].end());
+      texts_.back().resize(lines[k].size() + 8, 0);
+      TLineEntry& E = table[k + 1];
+      E.Text = texts_.back().data();
+      E.Length = static_cast<int16_t>(lines[k].size());
+      SqueezeAndKey(E, E.Length);
+    }
+    table[lines.size() + 1].Anchor = true;
+    F.LineCount = F.StoredCount = static_cast<int32_t>(lines.size());
+  }
+
+  FakeHost host_;
+  CompareRun run_;
+  std::vector<std::vector<char>> texts_;
+};
+
+TEST(MovedTables, BlockEndingOnBothLastLinesIsKept) {
+  // The first sweep lists "r1..c2" (6), "c1 c2 u v" against Old 8..11 (4)
+  // and "u v" against the last Old lines (2). The second shares lines with
+  // the first and falls out; the third is whole up to the ends of both
+  // tables and is marked in the same sweep, before the rest of the second
+  // could claim "u v".
+  Tables t({"r1", "r2", "r3", "r4", "c1", "c2", "u", "v"},
+           {"r1", "r2", "r3", "r4", "c1", "c2", "x", "c1", "c2", "u", "v", "y", "u", "v"});
+  t.FindMoved();
+  EXPECT_EQ(t.Moved(), (std::vector<Pair>{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 13}, {8, 14}}));
+}
+
+// ---------------------------------------------------------------------------
+// Random file pairs: whatever the pairing, it must be consistent.
+
+struct Shape {
+  int cases;
+  int minLines, maxLines;
+  int minAlphabet, maxAlphabet;
+  bool edited;  // New made from Old by moves, inserts, deletes and re-indents
+  bool dp;      // some lines are Dp lines
+};
+
+// The Dp lines under the semicolon option: comments and empty lines.
+bool IsDp(const std::string& line) { return line.empty() || line == " " || line[0] == ';'; }
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  std::string Text(int alphabet, bool dp) {
+    if (dp && Uniform(0, 9) == 0) return ";c" + std::to_string(Uniform(0, 3));
+    const int k = Uniform(0, alphabet - 1);
+    std::string word = k == 0 ? "" : "w" + std::to_string(k);
+    if (!word.empty() && Uniform(0, 3) == 0) word.insert(1, " ");
+    if (Uniform(0, 3) == 0) word.insert(0, static_cast<std::size_t>(Uniform(1, 4)), ' ');
+    return word;
+  }
+
+  std::vector<std::string> Lines(int count, int alphabet, bool dp) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(Text(alphabet, dp));
+    return out;
+  }
+
+  std::vector<std::string> Edit(std::vector<std::string> lines, int alphabet, bool dp) {
+    const int edits = Uniform(1, 10);
+    for (int e = 0; e < edits && !lines.empty(); ++e) {
+      const int size = static_cast<int>(lines.size());
+      const int from = Uniform(0, size - 1);
+      const int length = std::min(Uniform(1, 30), size - from);
+      auto first = lines.begin() + from;
+      switch (Uniform(0, 3)) {
+        case 0: {  // move a block
+          std::vector<std::string> block(first, first + length);
+          lines.erase(first, first + length);
+          const int to = Uniform(0, static_cast<int>(lines.size()));
+          lines.insert(lines.begin() + to, block.begin(), block.end());
+          break;
+        }
+        case 1:
+          lines.erase(first, first + length);
+          break;
+        case 2: {
+          const std::vector<std::string> fresh = Lines(length, alphabet, dp);
+          lines.insert(first, fresh.begin(), fresh.end());
+          break;
+        }
+        default:
+          for (auto it = first; it != first + length; ++it)
+            if (!IsDp(*it)) it->insert(0, "  ");
+          break;
+      }
+    }
+    return lines;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+void CheckConsistent(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines,
+                     const Outcome& out, bool dp) {
+  const auto newText = [&](int32_t n) { return Compact(newLines[static_cast<std::size_t>(n) - 1]); };
+  const auto oldText = [&](int32_t o) { return Compact(oldLines[static_cast<std::size_t>(o) - 1]); };
+  const int32_t newCount = static_cast<int32_t>(newLines.size());
+  const int32_t oldCount = static_cast<int32_t>(oldLines.size());
+
+  // Every line is listed once, as exactly one of matched, moved, inserted or
+  // deleted (Dp lines as none of them).
+  std::map<int32_t, int> newSeen, oldSeen;
+  for (const auto& [n, o] : out.matched) ++newSeen[n], ++oldSeen[o];
+  for (const auto& [n, o] : out.insertMoved) ++newSeen[n];
+  for (const auto& [n, o] : out.deleteMoved) ++oldSeen[o];
+  for (int32_t n : out.inserted) ++newSeen[n];
+  for (int32_t o : out.deleted) ++oldSeen[o];
+  for (int32_t n = 1; n <= newCount; ++n)
+    ASSERT_EQ(newSeen[n], dp && IsDp(newLines[static_cast<std::size_t>(n) - 1]) ? 0 : 1) << "New line " << n;
+  for (int32_t o = 1; o <= oldCount; ++o)
+    ASSERT_EQ(oldSeen[o], dp && IsDp(oldLines[static_cast<std::size_t>(o) - 1]) ? 0 : 1) << "Old line " << o;
+
+  std::vector<Pair> a = out.insertMoved, b = out.deleteMoved;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  ASSERT_EQ(a, b) << "each side names the other";
+  for (const auto& [n, o] : a) ASSERT_EQ(newText(n), oldText(o)) << "moved " << n << " " << o;
+  for (const auto& [n, o] : out.matched) ASSERT_EQ(newText(n), oldText(o)) << "matched " << n << " " << o;
+  ASSERT_EQ(out.movedStatistic, static_cast<int32_t>(out.deleteMoved.size()));
+
+  const bool oneSet = newCount <= kDefaultSetLines && oldCount <= kDefaultSetLines;
+  ASSERT_EQ(out.limited, !oneSet);
+  if (oneSet) {
+    // Detection ends only when no free New line has a free equal Old line.
+    std::set<std::string> deletedTexts;
+    for (int32_t o : out.deleted) deletedTexts.insert(oldText(o));
+    for (int32_t n : out.inserted) ASSERT_EQ(deletedTexts.count(newText(n)), 0u) << "New line " << n << " left";
+  }
+}
+
+TEST(MovedRandom, PairingIsConsistent) {
+  const Shape kShapes[] = {
+      {160, 1, 40, 1, 5, false, false},     {60, 1, 60, 2, 6, false, true},
+      {50, 50, 400, 3, 40, true, false},    {30, 50, 400, 2, 8, true, true},
+      {6, 1500, 3000, 8, 300, true, false}, {1, 8200, 8600, 20, 400, true, false},
+  };
+  Generator gen(20240611);
+  int index = 0;
+  for (const Shape& s : kShapes) {
+    for (int c = 0; c < s.cases; ++c, ++index) {
+      const int alphabet = gen.Uniform(s.minAlphabet, s.maxAlphabet);
+      const std::vector<std::string> oldLines = gen.Lines(gen.Uniform(s.minLines, s.maxLines), alphabet, s.dp);
+      const std::vector<std::string> newLines =
+          s.edited ? gen.Edit(oldLines, alphabet, s.dp) : gen.Lines(gen.Uniform(s.minLines, s.maxLines), alphabet, s.dp);
+      SCOPED_TRACE("case " + std::to_string(index) + ": " + std::to_string(newLines.size()) + " New and " +
+                   std::to_string(oldLines.size()) + " Old lines, alphabet " + std::to_string(alphabet));
+      const Outcome out = Compare(newLines, oldLines, s.dp ? 1 : 0);
+      CheckConsistent(newLines, oldLines, out, s.dp);
+      if (HasFatalFailure()) return;
     }
   }
 }
-}
+
+}  // namespace
+}  // namespace lintrova::test

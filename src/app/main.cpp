@@ -1,10 +1,14 @@
 // Start-up: --batch runs one compare without a window; everything else is
 // for the window.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "batch/batch_main.h"
+#ifdef LINTROVA_HAVE_GUI
+#include "ui/window_main.h"
+#endif
 
 int main(int argc, char** argv) {
   try {
@@ -23,8 +27,27 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
     rest.push_back(nullptr);
+    // Usage and version are the same with or without --batch.
+    if (!batch && argc == 2 && argv[1] != nullptr &&
+        (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
+      batch = true;
     if (batch) return lintrova::RunBatch(static_cast<int>(rest.size() - 1), rest.data());
+#ifdef LINTROVA_HAVE_GUI
+    // Without any display Qt would abort; say what to do instead.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((platform == nullptr || *platform == 0) && (display == nullptr || *display == 0) &&
+        (wayland == nullptr || *wayland == 0)) {
+      std::fputs("lintrova: no display to open the window on; use --batch for a compare without a window "
+                 "(see --help).\n",
+                 stderr);
+      return 2;
+    }
+    return lintrova::ui::RunWindow(argc, argv);
+#else
     std::fputs("lintrova: the window is not available in this build; use --batch (see --help).\n", stderr);
+#endif
   } catch (...) {
   }
   return 2;

@@ -12,6 +12,7 @@
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "engine/compare_driver.h"
+#include "engine/line_list_compare.h"
 
 namespace lintrova {
 namespace {
@@ -40,11 +41,6 @@ void WriteAll(int fd, std::string_view text) {
 void Complain(const std::string& message) { WriteAll(STDERR_FILENO, message + '\n'); }
 
 int RunParsed(const BatchOptions& options) {
-  if (options.IsTicked("Clnc")) {
-    Complain("lintrova: Clnc: the line-list compare is not available in batch mode yet");
-    return 2;
-  }
-
   InstallBatchSignalHandlers();
   std::setlocale(LC_TIME, "");
 
@@ -57,7 +53,8 @@ int RunParsed(const BatchOptions& options) {
 
   CompareRun run(host);
   std::string resultText;
-  int32_t runError = RunCompare(run, resultText);
+  const int32_t runError =
+      options.IsTicked("Clnc") ? RunLineListCompare(run, resultText) : RunCompare(run, resultText);
 
   bool keepList2 = runError != kRunErrorInvalidNumber && !host.WriteFailed();
   if (!host.FinishOutputs(keepList2, message)) {

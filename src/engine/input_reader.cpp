@@ -234,7 +234,8 @@ void RewindFile(CompareRun& run, TInputFile& F) {
     return;
   }
   SeekTo(F, 0);
-  for (int32_t k = 0; k < skip; ++k) ReadLine(run, F);
+  // Past the end every further call only reports the end again.
+  for (int32_t k = 0; k < skip && !F.AtEof; ++k) ReadLine(run, F);
 }
 
 void Rewind(CompareRun& run) {

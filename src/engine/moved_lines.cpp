@@ -1,5 +1,4 @@
 #include "engine/moved_lines.h"
-#include <cstdlib>
 
 namespace lintrova {
 
@@ -151,8 +150,7 @@ void MovedLineFinder::RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1
   int32_t first = n, firstOld = o;
   int32_t x = PrevN(n);
   int32_t y = PrevO(o);
-  const bool q = std::getenv("MV_Y1") != nullptr;
-  while (x > 1 && y > (q ? 0 : 1) && Equal(x, y) && FreeNew(x) && FreeOld(y)) {
+  while (x > 1 && y > 1 && Equal(x, y) && FreeNew(x) && FreeOld(y)) {
     ++back;
     first = x;
     firstOld = y;
@@ -195,8 +193,7 @@ bool MovedLineFinder::StillWhole(const RunRecord& R) const {
   int32_t n = R.NewFirst;
   int32_t o = R.OldFirst;
   int32_t passed = 0;
-  const bool bug = std::getenv("MV_BUG") != nullptr;
-  while (passed <= R.Pairs && (bug || (n <= newCount_ && o <= oldCount_)) && !N_[n].DpLine && FreeNew(n) && (bug ? !O_[o].Moved : FreeOld(o)) &&
+  while (passed <= R.Pairs && n <= newCount_ && o <= oldCount_ && !N_[n].DpLine && FreeNew(n) && FreeOld(o) &&
          N_[n].KeyLength == O_[o].KeyLength &&
          SameBytes(N_[n].Text, O_[o].Text, static_cast<std::size_t>(N_[n].KeyLength))) {
     ++passed;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/input_reader.h"
+#include "listing/line_list_listing.h"
 #include "listing/sequential_listing.h"
 #include "listing/statistics.h"
 
@@ -153,7 +154,7 @@ void GenerateListing(CompareRun& run) {
   o.Totals.TotalNewLines += run.NewFile.StoredCount;
   o.Totals.TotalOldLines += run.OldFile.StoredCount;
   if (o.Clnc) {
-    // The line-list listing is a compare mode of its own.
+    ListLineList(run);
   } else if (o.LinesDiffer || o.Long || o.DpActive) {
     if (!o.HeaderWritten && !o.Ovsum) WriteHeading(run);
     ListSequential(run);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# End-to-end timing of lintrova --batch against GNU diff, git diff --no-index
+# and the read floor (wc -l), all on the same generated inputs in one run.
+# Prints a Markdown table on stdout; progress goes to stderr.
+#
+# Usage: run_bench.sh [--quick | --full] [--runs N] [--inputs DIR] [--seed N] [LINTROVA]
+#   --quick      10k and 100k sizes only, 3 runs (about a minute)
+#   --full       also the worst case at 1M lines (adds several minutes)
+#   --runs N     runs per command (default 5); the median is reported
+#   --inputs DIR generate into DIR and keep it (default: a temporary folder)
+#   LINTROVA     the binary (default: ../build/lintrova next to this script)
+# Exit status 1 when some command ended with an unexpected status (listed
+# below the table); diff and git diff exiting 1 on differences is expected.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+quick=0
+full=0
+runs=
+inputs=
+seed=1
+bin=
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --full) full=1 ;;
+    --runs) runs=$2; shift ;;
+    --inputs) inputs=$2; shift ;;
+    --seed) seed=$2; shift ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
+    *) bin=$1 ;;
+  esac
+  shift
+done
+[ -n "$runs" ] || { [ $quick = 1 ] && runs=3 || runs=5; }
+[ -n "$bin" ] || bin=$here/../build/lintrova
+[ -x "$bin" ] || { echo "run_bench.sh: no lintrova binary at $bin (pass its path)" >&2; exit 2; }
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lintrova-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+[ -n "$inputs" ] || inputs=$work/inputs
+mkdir -p "$inputs"
+
+echo "Generating inputs in $inputs" >&2
+gen_args=("$inputs" --seed "$seed")
+[ $quick = 1 ] && gen_args+=(--quick)
+[ $full = 1 ] && gen_args+=(--full)
+python3 "$here/gen_inputs.py" "${gen_args[@]}"
+
+# One command a line: pair, label, argv (tab-separated). diff and git diff
+# get OLD NEW, lintrova NEW OLD, as each of them expects.
+plan=$work/plan.tsv
+: > "$plan"
+emit() {
+  local IFS=$'\t'
+  printf '%s\n' "$*" >> "$plan"
+}
+while IFS=$'\t' read -r name kind _lines _what; do
+  old=$inputs/$name.old
+  new=$inputs/$name.new
+  emit "$name" "wc -l" wc -l "$old" "$new"
+  emit "$name" "diff" diff "$old" "$new"
+  emit "$name" "git diff" git diff --no-index --no-color --no-ext-diff "$old" "$new"
+  if [ "$kind" = list ]; then
+    emit "$name" "sort+comm" bash -c 'comm -3 <(sort "$1") <(sort "$2")' sh "$old" "$new"
+  fi
+  emit "$name" "lintrova Long" "$bin" --batch --type Long "$new" "$old"
+  emit "$name" "lintrova Delta" "$bin" --batch --type Delta "$new" "$old"
+  emit "$name" "lintrova Ovsum" "$bin" --batch --type Ovsum "$new" "$old"
+  emit "$name" "lintrova Long Fmvl" "$bin" --batch --type Long --opts Fmvl "$new" "$old"
+  emit "$name" "lintrova Long Dcpp" "$bin" --batch --type Long --dp Dcpp "$new" "$old"
+  if [ "$kind" = list ]; then
+    emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
+  fi
+done < "$inputs/pairs.tsv"
+
+echo "Timing, $runs runs per command" >&2
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; $(diff --version | head -n 1); $(git --version)"
+echo "Median wall time of $runs runs, after one untimed run (a command slower than 3 s"
+echo "in that run: it and 2 more). × diff is the median over diff's median on the same pair."
+python3 "$here/bench_runner.py" "$plan" --pairs "$inputs/pairs.tsv" --runs "$runs"

@@ -1,0 +1,33 @@
+// The unordered compare of two line lists: every New line is looked up
+// anywhere in the Old file, and each line ends up matched (paired with an
+// equal line of the other file), an exclusion (no equal line there) or a
+// duplicate (a repetition of a text whose first equal line is already paired).
+//
+// The two lists are the run's line tables, grown line by line with no line
+// limit: index 0 is an empty entry, 1..n the file's lines, n+1 the end entry.
+// NewDpBefore/OldDpBefore keep the scan state each line was classified with,
+// for the listing's re-read. The listing of the result is ListLineList.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+// SameTextLink of an Old line whose chain of equal lines is not built yet;
+// never a line number.
+inline constexpr int32_t kNotLinkedYet = -1;
+
+// The whole compare: options, files and lists, the pass, the result text
+// (at most 70 characters). Returns RunError.
+int32_t RunLineListCompare(CompareRun& run, std::string& resultText);
+
+void LineListPasses(CompareRun& run);
+void ReadLineLists(CompareRun& run);
+void ProcessLineLists(CompareRun& run);
+void MatchLineLists(CompareRun& run);
+void FreeLineLists(CompareRun& run);
+
+}  // namespace lintrova

@@ -1,0 +1,113 @@
+#include "ui/legend_window.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/result_model.h"
+
+namespace lintrova::ui {
+
+namespace {
+
+struct LegendRow {
+  const char* flag;
+  const char* meaning;
+  QColor color;  // invalid: the default text colour
+};
+
+Qt::WindowFlags LegendFlags() {
+  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+}  // namespace
+
+TFrmChgFlag::TFrmChgFlag(QWidget* parent) : QWidget(parent, LegendFlags()) {
+  setObjectName(QStringLiteral("FrmChgFlag"));
+  setWindowTitle(QStringLiteral("Lintrova Change Flagging Legend"));
+  setFixedSize(494, 316);
+
+  const LegendRow rows[] = {
+      {"Blank ", "Matched line. Both new and old file lines compare equal. ", QColor()},
+      {"I -", "Inserted line in new file.  Absent (sequentially) from old file.", colors::kBlue},
+      {"D -", "Deleted line from old file.  Absent (sequentially ) from new file.", colors::kRed},
+      {"IM-", "Inserted new file moved line.  Matched but out of sequence.", colors::kBlue},
+      {"DM-", "Deleted old file moved line.  Matched but out of sequence.", colors::kRed},
+      {"RN-", "Reformatted new file line.  Same data content as old line.", colors::kBlue},
+      {"RO-", "Reformatted old file line.  Same data content as new line.", colors::kRed},
+      {"XN-", "Duplicate New Line in Clnc (Compare Line Lists) Option.", colors::kBlue},
+      {"XO-", "Duplicate Old Line in Clnc (Compare Line Lists) Option.", colors::kRed},
+      {"XR-", "Duplicate Refm New/Old Line in (Compare Line Lists) Option.", colors::kBlue},
+  };
+
+  auto* outer = new QVBoxLayout(this);
+  auto* heading = new QLabel(QStringLiteral("Change Flagging ID Column  Keys :"), this);
+  QFont headingFont = heading->font();
+  headingFont.setBold(true);
+  heading->setFont(headingFont);
+  outer->addWidget(heading);
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("LegendPanel"));
+  auto* grid = new QGridLayout(panel);
+  grid->setVerticalSpacing(2);
+  QFont flagFont = ListingFont(9);
+  flagFont.setBold(true);
+  QFont textFont(QStringLiteral("Arial"), 8);
+  textFont.setStyleHint(QFont::SansSerif);
+  textFont.setBold(true);
+  int r = 0;
+  for (const auto& row : rows) {
+    auto* flag = new QLabel(QString::fromLatin1(row.flag), panel);
+    auto* meaning = new QLabel(QString::fromLatin1(row.meaning), panel);
+    flag->setObjectName(QStringLiteral("LegendFlag%1").arg(r));
+    meaning->setObjectName(QStringLiteral("LegendText%1").arg(r));
+    flag->setFont(flagFont);
+    meaning->setFont(textFont);
+    if (row.color.isValid()) {
+      for (QLabel* label : {flag, meaning}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, row.color);
+        label->setPalette(pal);
+      }
+    }
+    grid->addWidget(flag, r, 0);
+    grid->addWidget(meaning, r, 1);
+    ++r;
+  }
+  grid->setColumnStretch(1, 1);
+  outer->addWidget(panel);
+  outer->addStretch();
+
+  ButClose = new QPushButton(QStringLiteral("&Close"), this);
+  ButClose->setObjectName(QStringLiteral("ButClose"));
+  QPalette pal = ButClose->palette();
+  pal.setColor(QPalette::ButtonText, colors::kRed);
+  ButClose->setPalette(pal);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(ButClose);
+  bottom->addStretch();
+  outer->addLayout(bottom);
+  connect(ButClose, &QPushButton::clicked, this, &TFrmChgFlag::ButCloseClick);
+}
+
+void TFrmChgFlag::ShowFor(QWidget* owner) {
+  // A window owned by the modal viewer stays usable while the viewer runs.
+  if (owner && parentWidget() != owner) {
+    const QPoint at = pos();
+    const bool placed = testAttribute(Qt::WA_Moved);
+    setParent(owner, LegendFlags());
+    if (placed) move(at);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TFrmChgFlag::ButCloseClick() { close(); }
+
+}  // namespace lintrova::ui

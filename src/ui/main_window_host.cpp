@@ -1,0 +1,81 @@
+#include "ui/main_window_host.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/main_window.h"
+
+namespace lintrova::ui {
+namespace {
+
+// File names go to the engine as the file system spells them; option texts
+// are plain ASCII in practice, and Latin-1 keeps any byte as it was typed.
+std::string FileNameBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string TextBytes(const QString& text) { return text.toLatin1().toStdString(); }
+QString FromBytes(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string MainWindowHost::NewFileName() { return FileNameBytes(w_.MnCbNewFileNm->currentText()); }
+std::string MainWindowHost::OldFileName() { return FileNameBytes(w_.MnCbOldFileNm->currentText()); }
+std::string MainWindowHost::ListTypeText() { return TextBytes(w_.MnCbListType->currentText()); }
+int MainWindowHost::DpItemIndex() { return w_.DpItemIndex(); }
+void MainWindowHost::SetDpItemIndex(int index) { w_.SetDpItemIndex(index); }
+
+std::vector<std::pair<std::string, bool>> MainWindowHost::PreferenceCheckBoxes() {
+  std::vector<std::pair<std::string, bool>> boxes;
+  for (QCheckBox* box : w_.PreferenceBoxes()) boxes.emplace_back(TextBytes(box->text()), box->isChecked());
+  return boxes;
+}
+
+std::string MainWindowHost::SubcFieldText() { return TextBytes(w_.PrEdSubC->text()); }
+std::string MainWindowHost::XtabText() { return TextBytes(w_.PrCbXTab->currentText()); }
+std::string MainWindowHost::CcolStartText() { return TextBytes(w_.PrStCol->text()); }
+void MainWindowHost::SetCcolStartText(const std::string& text) { w_.PrStCol->setText(FromBytes(text)); }
+std::string MainWindowHost::CcolStopText() { return TextBytes(w_.PrStopCol->text()); }
+void MainWindowHost::SetCcolStopText(const std::string& text) { w_.PrStopCol->setText(FromBytes(text)); }
+std::string MainWindowHost::NewTopText() { return TextBytes(w_.PrNewTop->text()); }
+std::string MainWindowHost::OldTopText() { return TextBytes(w_.PrOldTop->text()); }
+std::string MainWindowHost::NewBottomText() { return TextBytes(w_.PrNewBtm->text()); }
+std::string MainWindowHost::OldBottomText() { return TextBytes(w_.PrOldBtm->text()); }
+bool MainWindowHost::FmvlChecked() { return w_.PrCkFmvl->isChecked(); }
+std::string MainWindowHost::UdcText() { return TextBytes(w_.DpEdUdc->text()); }
+std::string MainWindowHost::UdcPartText() { return TextBytes(w_.DpCbUdcYN->currentText()); }
+std::string MainWindowHost::OptionsSummary() { return TextBytes(w_.MnlblOptsUsed->text()); }
+
+void MainWindowHost::SetStatus(std::string_view text) { w_.MnEdPanStatus->setText(FromBytes(text)); }
+
+void MainWindowHost::SetImages(bool image1Visible, bool image2Visible) {
+  w_.MnImage1->setVisible(image1Visible);
+  w_.MnImage2->setVisible(image2Visible);
+}
+
+void MainWindowHost::InvertImages() {
+  w_.MnImage1->setVisible(w_.MnImage1->isHidden());
+  w_.MnImage2->setVisible(w_.MnImage2->isHidden());
+}
+
+void MainWindowHost::ProcessEvents() {
+  // Stop, the tabs and a close request are handled here during a run.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (afterProcessEvents) afterProcessEvents();
+}
+
+bool MainWindowHost::ProgressEnabled() { return w_.ProgressEnabled; }
+bool MainWindowHost::StopRequested() { return w_.StopRequested; }
+void MainWindowHost::SetStopRequested(bool stop) { w_.StopRequested = stop; }
+
+bool MainWindowHost::AskYesNo(std::string_view text) { return w_.AskYesNo(QString::fromLocal8Bit(text)); }
+void MainWindowHost::ShowMessage(std::string_view text) { w_.Message(QString::fromLocal8Bit(text)); }
+
+ResultList& MainWindowHost::ResultList1() { return w_.ResultList1; }
+ResultList& MainWindowHost::ResultList2() { return w_.ResultList2; }
+
+}  // namespace lintrova::ui

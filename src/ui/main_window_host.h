@@ -1,0 +1,62 @@
+// The engine's host over the main window's real controls. Every read goes to
+// the widget at the moment the engine asks, so a box ticked during a run is
+// seen where the engine reads it again (Fmvl after each set, the Dudc fields
+// per line).
+#pragma once
+
+#include <functional>
+
+#include "engine/compare_host.h"
+
+namespace lintrova::ui {
+
+class TFrmMain;
+
+class MainWindowHost final : public CompareHost {
+ public:
+  explicit MainWindowHost(TFrmMain& window) : w_(window) {}
+
+  std::string NewFileName() override;
+  std::string OldFileName() override;
+  std::string ListTypeText() override;
+  int DpItemIndex() override;
+  void SetDpItemIndex(int index) override;
+  std::vector<std::pair<std::string, bool>> PreferenceCheckBoxes() override;
+  std::string SubcFieldText() override;
+  std::string XtabText() override;
+  std::string CcolStartText() override;
+  void SetCcolStartText(const std::string& text) override;
+  std::string CcolStopText() override;
+  void SetCcolStopText(const std::string& text) override;
+  std::string NewTopText() override;
+  std::string OldTopText() override;
+  std::string NewBottomText() override;
+  std::string OldBottomText() override;
+  bool FmvlChecked() override;
+  std::string UdcText() override;
+  std::string UdcPartText() override;
+  std::string OptionsSummary() override;
+
+  void SetStatus(std::string_view text) override;
+  void SetImages(bool image1Visible, bool image2Visible) override;
+  void InvertImages() override;
+  void ProcessEvents() override;
+  bool ProgressEnabled() override;
+  bool StopRequested() override;
+  void SetStopRequested(bool stop) override;
+
+  bool AskYesNo(std::string_view text) override;
+  void ShowMessage(std::string_view text) override;
+
+  ResultList& ResultList1() override;
+  ResultList& ResultList2() override;
+
+  // Called from ProcessEvents after the pending events ran; tests use it to
+  // act in the middle of a run.
+  std::function<void()> afterProcessEvents;
+
+ private:
+  TFrmMain& w_;
+};
+
+}  // namespace lintrova::ui

@@ -1,0 +1,444 @@
+#include "ui/result_model.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+namespace lintrova::ui {
+
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() && line.substr(0, prefix.size()) == prefix;
+}
+
+bool FlagIs(std::string_view line, std::initializer_list<std::string_view> flags) {
+  for (auto f : flags)
+    if (StartsWith(line, f)) return true;
+  return false;
+}
+
+bool HeadingColor(std::string_view line, QColor& color) {
+  if (StartsWith(line, "New File =") || StartsWith(line, "Lintrova ")) {
+    color = colors::kBlue;
+    return true;
+  }
+  if (StartsWith(line, "Old File =")) {
+    color = colors::kRed;
+    return true;
+  }
+  return false;
+}
+
+const char* OutOfRangeFormat(ColorRule rule) {
+  switch (rule) {
+    case ColorRule::Single:
+      return "*** Orpheus VCL Program Error  - Negative index\" %lld\" to GetItem*** ";
+    case ColorRule::Left:
+      return "*** Orpheus VCL Program Error  - Invalid index\" %lld\" to GetItem*** ";
+    case ColorRule::Right:
+      break;
+  }
+  return "*** Orpheus VCL Program Error  - Improper index\" %lld\" to GetItem*** ";
+}
+
+bool InRange(const MemoryResultList* list, long long i) {
+  return list && i >= 0 && static_cast<unsigned long long>(i) < list->Count();
+}
+
+enum class RowClass { Break, Insert, Delete, Other };
+enum class Side { None, Insert, Delete };
+
+RowClass Classify(std::string_view line) {
+  // An empty line is no change either.
+  if (line.empty() || line[0] == ' ') return RowClass::Break;
+  if (FlagIs(line, {"New", "Old", "ID "})) return RowClass::Break;
+  if (FlagIs(line, {"I -", "IM-", "RN-"})) return RowClass::Insert;
+  if (FlagIs(line, {"D -", "DM-", "RO-"})) return RowClass::Delete;
+  return RowClass::Other;
+}
+
+Side SideOf(RowClass c) {
+  return c == RowClass::Insert ? Side::Insert : c == RowClass::Delete ? Side::Delete : Side::None;
+}
+
+// One step of the change scan: true when row is the target.
+bool ScanStep(RowClass c, Side& side) {
+  if (c == RowClass::Break) {
+    side = Side::None;
+    return false;
+  }
+  return side == Side::None || (side == Side::Delete && c == RowClass::Insert) ||
+         (side == Side::Insert && c == RowClass::Delete);
+}
+
+constexpr int kTextMargin = 3;
+
+// Draws the row text at a fixed offset, so the header ruler above it lines up
+// character for character.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+    const bool selected = opt.state & QStyle::State_Selected;
+    QColor pen = index.data(Qt::ForegroundRole).value<QColor>();
+    if (selected) {
+      p->fillRect(opt.rect, opt.palette.brush(QPalette::Active, QPalette::Highlight));
+      pen = opt.palette.color(QPalette::Active, QPalette::HighlightedText);
+    }
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(pen);
+    const QFontMetrics fm(opt.font);
+    const int y = opt.rect.top() + (opt.rect.height() - fm.height()) / 2 + fm.ascent();
+    p->drawText(opt.rect.left() + kTextMargin, y, index.data(Qt::DisplayRole).toString());
+    p->restore();
+  }
+};
+
+class RulerHeader : public QHeaderView {
+ public:
+  explicit RulerHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int section) const override {
+    if (!rect.isValid() || !model()) return;
+    p->save();
+    p->fillRect(rect, palette().brush(QPalette::Button));
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->setFont(font());
+    p->setPen(model()->headerData(section, Qt::Horizontal, Qt::ForegroundRole).value<QColor>());
+    const QFontMetrics fm(font());
+    const int y = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
+    p->drawText(rect.left() + kTextMargin, y, model()->headerData(section, Qt::Horizontal).toString());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+QColor LineColor(ColorRule rule, std::string_view line) {
+  QColor heading;
+  switch (rule) {
+    case ColorRule::Single:
+      if (FlagIs(line, {"D -", "DM-", "RO-"})) return colors::kRed;
+      if (FlagIs(line, {"I -", "IM-", "RN-"})) return colors::kBlue;
+      break;
+    case ColorRule::Left:
+      if (FlagIs(line, {"I -", "IM-"})) return colors::kBlue;
+      if (FlagIs(line, {"XN-"})) return colors::kRed;
+      if (FlagIs(line, {"RN-", "XR-"})) return colors::kTeal;
+      if (FlagIs(line, {"***"})) return colors::kPurple;
+      break;
+    case ColorRule::Right:
+      if (FlagIs(line, {"D -", "DM-"})) return colors::kRed;
+      if (FlagIs(line, {"XO-"})) return colors::kBlue;
+      if (FlagIs(line, {"RO-", "XR-"})) return colors::kMaroon;
+      if (FlagIs(line, {"***"})) return colors::kPurple;
+      break;
+  }
+  if (HeadingColor(line, heading)) return heading;
+  return colors::kBlack;
+}
+
+QColor RowColor(ColorRule rule, const MemoryResultList* list, long long i) {
+  if (!InRange(list, i)) return colors::kGreen;
+  return LineColor(rule, list->Line(static_cast<std::size_t>(i)));
+}
+
+void AppendRowNumber(std::string& out, long long number) {
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%4lld  ", number);
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+std::string RowBytes(ColorRule rule, const MemoryResultList* list, long long i) {
+  std::string out;
+  if (!InRange(list, i)) {
+    char buf[128];
+    const int n = std::snprintf(buf, sizeof buf, OutOfRangeFormat(rule), i);
+    out.assign(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  const auto line = list->Line(static_cast<std::size_t>(i));
+  out.reserve(line.size() + 8);
+  AppendRowNumber(out, i + 1);
+  out.append(line);
+  return out;
+}
+
+QFont ListingFont(int pointSize) {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPointSize(pointSize);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+  }
+  return font;
+}
+
+int NextChange(const MemoryResultList* list, int selected) {
+  const long long count = static_cast<long long>(ListCount(list));
+  Side side = Side::None;
+  long long start = 4;
+  if (selected > 2 && selected < count) {
+    side = SideOf(Classify(list->Line(static_cast<std::size_t>(selected))));
+    start = selected + 1;
+  }
+  for (long long r = start; r < count; ++r)
+    if (ScanStep(Classify(list->Line(static_cast<std::size_t>(r))), side)) return static_cast<int>(r);
+  return -1;
+}
+
+int PreviousChange(const MemoryResultList* list, int selected) {
+  const long long count = static_cast<long long>(ListCount(list));
+  Side side = Side::None;
+  long long start = count - 1;
+  if (selected >= 0 && selected < count) {
+    side = SideOf(Classify(list->Line(static_cast<std::size_t>(selected))));
+    start = selected - 1;
+  }
+  for (long long r = start; r >= 3; --r)
+    if (ScanStep(Classify(list->Line(static_cast<std::size_t>(r))), side)) return static_cast<int>(r);
+  return -1;
+}
+
+bool ParseWholeNumber(const QString& text, int& value) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok) return false;
+  value = v;
+  return true;
+}
+
+QString NotAnIntegerText(const QString& text) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+ViewerDialogs ViewerDialogs::Defaults(QWidget* owner) {
+  ViewerDialogs d;
+  d.askSaveName = [owner](const QString& folder, const QString& name) {
+    QFileDialog dialog(owner, QStringLiteral("Save Compare Results"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The overwrite question comes after ".txt" may have been added.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters({QStringLiteral("Any File (*)"), QStringLiteral("Text File (*.txt *.Txt *.TXT)"),
+                           QStringLiteral("RTF Color File (*.rtf *.Rtf *.RTF)")});
+    if (!name.isEmpty()) dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  };
+  d.confirmOverwrite = [owner](const QString& name) {
+    return QMessageBox::question(owner, QStringLiteral("Save Compare Results"),
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  };
+  d.showMessage = [owner](const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.exec();
+  };
+  d.choosePrinter = [owner](QPrinter& printer) {
+    // Without an installed printer the dialog still offers a PDF file.
+    if (QPrinterInfo::availablePrinterNames().isEmpty() && printer.outputFileName().isEmpty()) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QDir::home().filePath(QStringLiteral("lintrova-listing.pdf")));
+    }
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+
+ResultModel::ResultModel(ColorRule rule, QObject* parent) : QAbstractTableModel(parent), rule_(rule) {}
+
+void ResultModel::SetList(const MemoryResultList* list) {
+  beginResetModel();
+  list_ = list;
+  endResetModel();
+}
+
+void ResultModel::SetHeaderText(const QString& text) {
+  header_ = text;
+  emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  // A view cannot address more rows than an int holds.
+  return static_cast<int>(std::min<std::size_t>(ListCount(list_), 0x7fffffff));
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return RowText(rule_, list_, index.row());
+  if (role == Qt::ForegroundRole) return RowColor(rule_, list_, index.row());
+  return {};
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section != 0) return {};
+  if (role == Qt::DisplayRole) return header_;
+  if (role == Qt::ForegroundRole) return headerColor_;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
+ResultView::ResultView(ColorRule rule, QWidget* parent) : QTableView(parent), model_(new ResultModel(rule, this)) {
+  setHorizontalHeader(new RulerHeader(this));
+  setModel(model_);
+  setItemDelegate(new RowDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setCornerButtonEnabled(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ResultView::TopRowChanged);
+  SetFontSize(8);
+}
+
+void ResultView::SetList(const MemoryResultList* list) {
+  model_->SetList(list);
+  UpdateColumnWidth();
+}
+
+void ResultView::SetHeaderText(const QString& text) {
+  model_->SetHeaderText(text);
+  UpdateColumnWidth();
+}
+
+void ResultView::SetHeaderColor(const QColor& color) {
+  model_->SetHeaderColor(color);
+  horizontalHeader()->viewport()->update();
+}
+
+int ResultView::SelectedRow() const {
+  const auto rows = selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ResultView::SelectRow(long long i) {
+  const int count = Count();
+  if (count == 0) {
+    selectionModel()->clear();
+    return;
+  }
+  const int row = static_cast<int>(std::clamp<long long>(i, 0, count - 1));
+  const QModelIndex index = model_->index(row, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+int ResultView::TopRow() const { return verticalScrollBar()->value(); }
+
+void ResultView::SetTopRow(int t) {
+  if (t < 0 || t >= Count()) return;
+  verticalScrollBar()->setValue(t);  // the bar's maximum keeps the last row at the bottom
+}
+
+int ResultView::VisibleRows() const { return rowHeight_ > 0 ? viewport()->height() / rowHeight_ : 0; }
+
+void ResultView::SetFontSize(int points) {
+  fontSize_ = points;
+  const QFont font = ListingFont(points);
+  setFont(font);
+  horizontalHeader()->setFont(font);
+  // Rows stay 14 pixels high unless the font needs more, so large sizes are
+  // not clipped.
+  const QFontMetrics fm(font);
+  rowHeight_ = std::max(14, fm.height());
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  horizontalHeader()->setFixedHeight(fm.height() + 4);
+  UpdateColumnWidth();
+}
+
+void ResultView::UpdateColumnWidth() {
+  const QFontMetrics fm(font());
+  int digits = 4;
+  for (long long n = Count(); n > 9999; n /= 10) ++digits;
+  const int chars = std::max<int>(static_cast<int>(model_->HeaderText().size()), digits + 2 + 132) + 1;
+  setColumnWidth(0, fm.horizontalAdvance(QString(chars, QLatin1Char('X'))) + 2 * kTextMargin);
+}
+
+// ---------------------------------------------------------------------------
+
+FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Find"));
+  setModal(false);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
+  edit = new QLineEdit(this);
+  edit->setObjectName(QStringLiteral("FindText"));
+  grid->addWidget(edit, 0, 1, 1, 2);
+  matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+  matchCase->setEnabled(false);
+  grid->addWidget(matchCase, 1, 0);
+  auto* box = new QGroupBox(QStringLiteral("Direction"), this);
+  auto* boxLayout = new QHBoxLayout(box);
+  upButton = new QRadioButton(QStringLiteral("&Up"), box);
+  downButton = new QRadioButton(QStringLiteral("&Down"), box);
+  boxLayout->addWidget(upButton);
+  boxLayout->addWidget(downButton);
+  downButton->setChecked(true);
+  grid->addWidget(box, 1, 1);
+  findNextButton = new QPushButton(QStringLiteral("&Find Next"), this);
+  findNextButton->setObjectName(QStringLiteral("FindNext"));
+  findNextButton->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(findNextButton);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  grid->addLayout(buttons, 0, 3, 2, 1);
+  connect(findNextButton, &QPushButton::clicked, this, &FindDialog::FindNext);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+QString FindDialog::Text() const { return edit->text(); }
+void FindDialog::SetText(const QString& text) { edit->setText(text); }
+bool FindDialog::Down() const { return downButton->isChecked(); }
+void FindDialog::SetDown(bool down) { (down ? downButton : upButton)->setChecked(true); }
+
+}  // namespace lintrova::ui

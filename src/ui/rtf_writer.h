@@ -1,0 +1,32 @@
+// A small RTF writer: one paragraph per line in a fixed-pitch font, each in
+// its own colour. Listing text is escaped so that no line can inject control
+// words.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <cstddef>
+#include <string>
+
+class QIODevice;
+
+namespace lintrova::ui {
+
+// A document of coloured lines, produced on demand.
+class ColorLines {
+ public:
+  virtual ~ColorLines() = default;
+  virtual std::size_t Count() const = 0;
+  // Replaces out with line i's bytes.
+  virtual void Line(std::size_t i, std::string& out) const = 0;
+  virtual QColor Color(std::size_t i) const = 0;
+};
+
+// Appends text to out with "\", "{", "}" escaped, bytes of 128 and above and
+// control characters written as \'hh.
+void AppendRtfText(std::string& out, std::string_view text);
+
+// Writes the whole document; false when the device refused a write.
+bool WriteRtf(const ColorLines& lines, QIODevice& device);
+
+}  // namespace lintrova::ui

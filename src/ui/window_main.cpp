@@ -1,0 +1,29 @@
+#include "ui/window_main.h"
+
+#include <QApplication>
+
+#include "ui/main_window.h"
+#include "ui/settings_file.h"
+#include "ui/viewer_api.h"
+
+namespace lintrova::ui {
+
+int RunWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("lintrova"));
+  QApplication::setApplicationDisplayName(kApplicationTitle);
+  QApplication::setApplicationVersion(QStringLiteral(LINTROVA_VERSION));
+
+  // Qt has taken its own options out; the rest are the New and Old names,
+  // kept as typed (Linux names are case-sensitive).
+  QStringList names = QApplication::arguments().mid(1);
+  if (!names.isEmpty() && names.front() == QLatin1String("--")) names.removeFirst();
+
+  TFrmMain window(DefaultSettingsPath(), names.mid(0, 2));
+  Viewers viewers(window.ViewerTexts, &window);
+  window.SetViewers(&viewers);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace lintrova::ui

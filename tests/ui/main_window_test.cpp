@@ -1,0 +1,555 @@
+// The main window driven through its real controls: Start and its checks,
+// a compare run into the result lists, Stop and close during a long run, the
+// viewer choice, the tab rules and options summary, hints, file drop and the
+// File Select page. Messages, questions, viewers and help are recorded, so
+// nothing blocks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "engine/run_context.h"
+#include "ui/file_select.h"
+#include "ui/main_window.h"
+#include "ui/main_window_host.h"
+
+namespace lintrova::ui {
+namespace {
+
+const QString kInvalidTail =
+    QStringLiteral(" \" is an invalid input file name. Reenter or us the \"Browse Button\" for assistance.");
+const QString kStopMessage = QStringLiteral("Lintrv32 has been prematurely terminated due to User Request");
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+bool HasFocus(QWidget* window, QWidget* box) {
+  QWidget* focus = window->focusWidget();
+  return focus == box || (focus && box->isAncestorOf(focus));
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+
+  QString WriteFile(const QString& name, const QStringList& lines) {
+    QFile file(Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines) file.write(line.toLatin1() + "\n");
+    return Path(name);
+  }
+
+  TFrmMain& Window(const QStringList& names = {}) {
+    TFrmMain::Services services;
+    services.message = [this](const QString& text) { messages << text; };
+    services.askYesNo = [this](const QString& text) {
+      questions << text;
+      return false;
+    };
+    services.showSingle = [this](const SingleViewRequest& r) { singles.push_back(r); };
+    services.showSplit = [this](const SplitViewRequest& r) { splits.push_back(r); };
+    services.openHelp = [this] { ++helpOpened; };
+    window = std::make_unique<TFrmMain>(Path("cfg/Lintrv32.ini"), names, services);
+    return *window;
+  }
+
+  // A compare of two small files that differ in one line.
+  TFrmMain& WindowWithFiles() {
+    const QString a = WriteFile("new.txt", {"alpha", "beta", "gamma"});
+    const QString b = WriteFile("old.txt", {"alpha", "BETA", "gamma", "delta"});
+    return Window({a, b});
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TFrmMain> window;
+  QStringList messages;
+  QStringList questions;
+  std::vector<SingleViewRequest> singles;
+  std::vector<SplitViewRequest> splits;
+  int helpOpened = 0;
+};
+
+// ---- Start: names and their checks
+
+TEST_F(MainWindowTest, StartRefusesMissingOrEmptyNames) {
+  const QString existing = WriteFile("exists.txt", {"x"});
+  const QString longMissing = Path(QString(90, QLatin1Char('m')));
+  struct Case {
+    QString newName, oldName, shown;
+    bool focusOld;
+  } cases[] = {
+      {existing, QString(), QString(), true},
+      {QString(), existing, QString(), false},
+      {QString(), QString(), QString(), false},
+      {longMissing, existing, longMissing.left(80), false},
+      {existing, Path("nothere.txt"), Path("nothere.txt"), true},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    TFrmMain& w = Window();
+    w.show();
+    w.MnCbNewFileNm->setEditText(c.newName);
+    w.MnCbOldFileNm->setEditText(c.oldName);
+    const QString statusBefore = w.MnEdPanStatus->text();
+    w.MnbutCompare->click();
+    ASSERT_EQ(messages.size(), 1) << c.newName.toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("\" ") + c.shown + kInvalidTail);
+    EXPECT_TRUE(HasFocus(&w, c.focusOld ? w.MnCbOldFileNm : w.MnCbNewFileNm));
+    EXPECT_EQ(w.MnEdPanStatus->text(), statusBefore);
+    EXPECT_EQ(w.LastRun(), nullptr);
+    EXPECT_TRUE(singles.empty());
+  }
+}
+
+TEST_F(MainWindowTest, EmptyOldNameGoesIntoTheHistory) {
+  const QString existing = WriteFile("exists.txt", {"x"});
+  TFrmMain& w = Window();
+  w.MnCbNewFileNm->setEditText(existing);
+  w.MnbutCompare->click();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("\"  \"")));
+  EXPECT_EQ(Items(w.MnCbOldFileNm), QStringList{QString()});
+}
+
+TEST_F(MainWindowTest, StartTrimsBlanksAndKeepsLetterCase) {
+  const QString a = WriteFile("New File.TXT", {"a"});
+  const QString b = WriteFile("old.txt", {"a"});
+  TFrmMain& w = Window();
+  w.MnCbNewFileNm->setEditText(QStringLiteral("   ") + a + QStringLiteral("  "));
+  w.MnCbOldFileNm->setEditText(b);
+  w.MnbutCompare->click();
+  EXPECT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), a);
+  EXPECT_TRUE(Items(w.MnCbNewFileNm).contains(a));
+}
+
+// ---- A compare run and its viewer
+
+TEST_F(MainWindowTest, CompareFillsListsShowsResultAndOpensSingleViewer) {
+  TFrmMain& w = WindowWithFiles();
+  w.MnbutCompare->click();
+  ASSERT_TRUE(messages.isEmpty()) << messages.value(0).toStdString();
+  ASSERT_NE(w.LastRun(), nullptr);
+  ASSERT_GT(w.ResultList1.Count(), 0u);
+  const auto last = w.ResultList1.Line(w.ResultList1.Count() - 1);
+  EXPECT_EQ(w.MnEdPanStatus->text(), QString::fromLatin1(last.data(), static_cast<qsizetype>(last.size())));
+  EXPECT_TRUE(w.MnEdPanStatus->text().contains(QStringLiteral("INFORM01")));
+  ASSERT_EQ(singles.size(), 1u);
+  EXPECT_TRUE(splits.empty());
+  const SingleViewRequest& r = singles[0];
+  EXPECT_EQ(r.list1, &w.ResultList1);
+  EXPECT_TRUE(r.title.startsWith(QStringLiteral("  Lintrv32  V4.2  Line Compare - (Source + Single Inserts/Deletes) - ")));
+  EXPECT_EQ(r.header, QStringLiteral("Ref# ID   ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8"));
+  EXPECT_EQ(r.newName, w.MnCbNewFileNm->currentText());
+  EXPECT_EQ(r.oldName, w.MnCbOldFileNm->currentText());
+  for (QPushButton* b : {w.MnbutCompare, w.MnButBrowse, w.MnButExit, w.MnButViewResults}) EXPECT_TRUE(b->isEnabled());
+  EXPECT_TRUE(w.MnImage1->isHidden() && w.MnImage2->isHidden());
+}
+
+TEST_F(MainWindowTest, SideBySideRunOpensSplitViewer) {
+  TFrmMain& w = WindowWithFiles();
+  w.PrCkSbsl->setChecked(true);
+  w.MnbutCompare->click();
+  ASSERT_EQ(splits.size(), 1u);
+  EXPECT_TRUE(singles.empty());
+  const SplitViewRequest& r = splits[0];
+  EXPECT_EQ(r.list1, &w.ResultList1);
+  EXPECT_EQ(r.list2, &w.ResultList2);
+  EXPECT_FALSE(r.clnc);
+  EXPECT_TRUE(r.title.startsWith(QStringLiteral(" Lintrv32  V4.2  Line Compare - (Split Inserts and Deletes (+ New-Source) ) ")));
+  EXPECT_TRUE(r.leftHeader.startsWith(QStringLiteral("INERT PANEL --+----1")));
+  EXPECT_TRUE(r.rightHeader.startsWith(QStringLiteral("DELETE PANEL -+----1")));
+}
+
+TEST_F(MainWindowTest, LineListRunOpensSplitViewerUnlinked) {
+  TFrmMain& w = WindowWithFiles();
+  w.PrCkCLnList->setChecked(true);
+  w.MnbutCompare->click();
+  ASSERT_EQ(splits.size(), 1u);
+  EXPECT_TRUE(splits[0].clnc);
+  EXPECT_TRUE(splits[0].title.startsWith(
+      QStringLiteral(" Lintrv32  V4.2  Line Compare - (New Src + Insert Chgs Or Old Src + Delete Chgs) ")));
+  EXPECT_GT(w.ResultList2.Count(), 0u);
+  EXPECT_TRUE(w.LastRun()->Opt.Clnc);
+}
+
+TEST_F(MainWindowTest, ViewOnDemandOnlyUpdatesStatusUntilAsked) {
+  TFrmMain& w = WindowWithFiles();
+  EXPECT_FALSE(w.MnButViewResults->isEnabled());
+  w.MnCkViewResults->setChecked(true);
+  w.MnbutCompare->click();
+  EXPECT_TRUE(singles.empty());
+  EXPECT_TRUE(w.MnEdPanStatus->text().contains(QStringLiteral("INFORM01")));
+  ASSERT_TRUE(w.MnButViewResults->isEnabled());
+  w.MnButViewResults->click();
+  EXPECT_EQ(singles.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ViewLatestResultsChecksChangedPreferences) {
+  const QString mismatch =
+      QStringLiteral("Previous report and current preferences have changed. Rerun compare with newest preferences.");
+  {
+    TFrmMain& w = WindowWithFiles();
+    w.PrCkSbsl->setChecked(true);
+    w.MnCkViewResults->setChecked(true);
+    w.MnbutCompare->click();
+    w.PrCkSbsl->setChecked(false);
+    w.MnButViewResults->click();
+    EXPECT_EQ(messages, QStringList{mismatch});
+    EXPECT_FALSE(w.MnButViewResults->isEnabled());
+    EXPECT_TRUE(splits.empty());
+  }
+  messages.clear();
+  {
+    // A single-list run still opens the single-list viewer after Sbsl is ticked.
+    TFrmMain& w = WindowWithFiles();
+    w.MnCkViewResults->setChecked(true);
+    w.MnbutCompare->click();
+    w.PrCkSbsl->setChecked(true);
+    w.MnButViewResults->click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(singles.size(), 1u);
+    EXPECT_TRUE(splits.empty());
+  }
+}
+
+TEST_F(MainWindowTest, FullSourceRulerGrowsWithTheLongestLine) {
+  struct Case {
+    int length;
+    QString extension;
+  } cases[] = {{60, QString()}, {100, QStringLiteral("----+----9----+----1")}, {200, QString()}};
+  cases[2].extension = QStringLiteral(
+                           "----+----9----+----10---+----11---+----12---+----13---+----14---+----15---+----16---+----17---+----18---+----19---+----2")
+                           .left(48);
+  for (const Case& c : cases) {
+    singles.clear();
+    const QString a = WriteFile("long-new.txt", {QString(c.length, QLatin1Char('a')), "x"});
+    const QString b = WriteFile("long-old.txt", {"y"});
+    TFrmMain& w = Window({a, b});
+    w.PrCkFscl->setChecked(true);
+    w.MnbutCompare->click();
+    ASSERT_EQ(singles.size(), 1u);
+    const QString base =
+        QStringLiteral("Ref# ID   ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8");
+    EXPECT_EQ(singles[0].header, base + c.extension) << c.length;
+    EXPECT_TRUE(singles[0].fscl);
+  }
+}
+
+// ---- Stop and close during a long compare
+
+class LongCompareTest : public MainWindowTest {
+ protected:
+  TFrmMain& LongWindow() {
+    QStringList newLines, oldLines;
+    newLines.reserve(200000);
+    oldLines.reserve(200000);
+    for (int i = 0; i < 200000; ++i) {
+      newLines << QStringLiteral("line %1").arg(i);
+      oldLines << QStringLiteral("line %1").arg(i % 7 == 0 ? -i : i);
+    }
+    const QString a = WriteFile("big-new.txt", newLines);
+    const QString b = WriteFile("big-old.txt", oldLines);
+    return Window({a, b});
+  }
+};
+
+TEST_F(LongCompareTest, StopEndsTheRunWithTheStopMessage) {
+  TFrmMain& w = LongWindow();
+  int polls = 0;
+  w.Host().afterProcessEvents = [&] {
+    // Running: the buttons are off except Stop, which is pressed once.
+    if (++polls == 2) {
+      EXPECT_FALSE(w.MnbutCompare->isEnabled());
+      EXPECT_FALSE(w.MnButExit->isEnabled());
+      EXPECT_TRUE(w.MnButStop->isEnabled());
+      w.MnButStop->click();
+    }
+  };
+  w.MnbutCompare->click();
+  EXPECT_EQ(messages, QStringList{kStopMessage});
+  EXPECT_TRUE(singles.empty());
+  EXPECT_TRUE(w.MnbutCompare->isEnabled());
+  EXPECT_TRUE(w.MnButViewResults->isEnabled());
+  // Stopped after the first compare set, far short of 200,000 lines.
+  EXPECT_LT(w.ResultList1.Count(), 100000u);
+}
+
+TEST_F(LongCompareTest, CloseDuringRunStopsAndClosesAfterwards) {
+  TFrmMain& w = LongWindow();
+  w.show();
+  w.ShowPage(2);  // a close from another page would only bring page 0 forward
+  int polls = 0;
+  w.Host().afterProcessEvents = [&] {
+    if (++polls == 2) {
+      EXPECT_FALSE(w.close());
+    }
+  };
+  w.MnbutCompare->click();
+  EXPECT_TRUE(w.StopRequested);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(QFile::exists(Path("cfg/Lintrv32.ini")));
+}
+
+TEST_F(MainWindowTest, StopWhileIdleIsForgottenByTheNextStart) {
+  TFrmMain& w = WindowWithFiles();
+  w.MnButStop->click();
+  EXPECT_TRUE(messages.isEmpty());
+  w.MnbutCompare->click();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(singles.size(), 1u);
+}
+
+TEST_F(MainWindowTest, OpenFailureAsksThroughTheWindow) {
+  const QString a = WriteFile("a.txt", {"a"});
+  const QString b = WriteFile("vanishing.txt", {"b"});
+  TFrmMain& w = Window({a, b});
+  // Start lets pending events run before the engine opens the files: the
+  // Old file disappears in between.
+  QTimer::singleShot(0, [b] { QFile::remove(b); });
+  w.MnbutCompare->click();
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_TRUE(w.MnEdPanStatus->text().contains(QStringLiteral("ERROR08"))) << w.MnEdPanStatus->text().toStdString();
+}
+
+// ---- Tabs, summary, substitution field, hints
+
+TEST_F(MainWindowTest, SummaryFollowsPanelOrderAndTheTabRules) {
+  TFrmMain& w = Window();
+  w.ShowPage(2);
+  for (QCheckBox* box : {w.PrCkFscl, w.PrCkSbsl, w.PrCkIcas}) box->setChecked(true);
+  w.PrButReturn->click();
+  EXPECT_EQ(w.CurrentPage(), 0);
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Icas Sbsl Fscl"));
+
+  // Dp Return puts the Dp keyword first; Dp Cancel leaves the summary.
+  w.ShowPage(3);
+  w.SetDpItemIndex(6);
+  w.DpButCancel->click();
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Icas Sbsl Fscl"));
+  EXPECT_EQ(w.DpItemIndex(), 6);
+  w.ShowPage(3);
+  w.DpButReturn->click();
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Dcpp Icas Sbsl Fscl"));
+
+  // Leaving Preferences refreshes the summary even through Cancel.
+  w.SetDpItemIndex(0);
+  w.ShowPage(2);
+  w.PrButReset->click();
+  w.PrButCancel->click();
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("None"));
+  EXPECT_FALSE(w.PrCkIcas->isChecked());
+}
+
+TEST_F(MainWindowTest, OverViewOpensHelpAndKeepsThePage) {
+  TFrmMain& w = Window();
+  w.AATabbedNotebook1->setCurrentIndex(2);
+  w.PrCkNoss->setChecked(true);
+  w.AATabbedNotebook1->setCurrentIndex(5);
+  EXPECT_EQ(helpOpened, 1);
+  EXPECT_EQ(w.AATabbedNotebook1->currentIndex(), 2);
+  EXPECT_EQ(w.CurrentPage(), 2);
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Noss"));
+}
+
+TEST_F(MainWindowTest, CloseFromAnotherPageFirstShowsMainPanel) {
+  TFrmMain& w = Window();
+  w.show();
+  w.ShowPage(2);
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(w.CurrentPage(), 0);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(QFile::exists(Path("cfg/Lintrv32.ini")));
+}
+
+TEST_F(MainWindowTest, ButtonsShowTheirPages) {
+  TFrmMain& w = Window();
+  struct Case {
+    QPushButton* button;
+    int from, to;
+  } cases[] = {{w.MnButBrowse, 0, 1}, {w.FsbutReturn, 1, 0}, {w.AbButReturn, 4, 0}, {w.DpButReturn, 3, 0}};
+  for (const Case& c : cases) {
+    w.ShowPage(c.from);
+    c.button->click();
+    EXPECT_EQ(w.CurrentPage(), c.to);
+    EXPECT_EQ(w.AATabbedNotebook1->currentIndex(), c.to);
+  }
+}
+
+TEST_F(MainWindowTest, SubstitutionFieldIsRepairedOnLeaving) {
+  TFrmMain& w = Window();
+  const std::pair<QString, QString> cases[] = {
+      {QString(), QStringLiteral("\".\"")},       {QStringLiteral("\"x"), QStringLiteral("\"x\"")},
+      {QStringLiteral("\"#\""), QStringLiteral("\"#\"")}, {QStringLiteral("x"), QStringLiteral("\"x\"")},
+      {QStringLiteral("ab"), QStringLiteral("\"b\"")},
+  };
+  for (const auto& [typed, result] : cases) {
+    w.PrEdSubC->setText(typed);
+    w.PrEdSubCExit();
+    EXPECT_EQ(w.PrEdSubC->text(), result) << typed.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, TurnOffHintsClearsAndRestoresTooltips) {
+  TFrmMain& w = Window();
+  EXPECT_EQ(w.MnbutCompare->toolTip(), QStringLiteral("Starts comparison of New and Old files"));
+  w.MnCkTurnOffHint->click();
+  EXPECT_FALSE(w.HintsShown());
+  EXPECT_TRUE(w.MnbutCompare->toolTip().isEmpty());
+  EXPECT_TRUE(w.MnButStop->toolTip().isEmpty());
+  w.MnCkTurnOffHint->click();
+  EXPECT_EQ(w.MnButStop->toolTip(), QStringLiteral("Teminate compare processing"));
+}
+
+TEST_F(MainWindowTest, DesignDefaults) {
+  TFrmMain& w = Window();
+  EXPECT_EQ(w.windowTitle(), kWindowCaption);
+  EXPECT_EQ(w.size(), QSize(510, 408));
+  EXPECT_EQ(w.AATabbedNotebook1->count(), 6);
+  EXPECT_EQ(w.AATabbedNotebook1->tabText(5), QStringLiteral(" &OverView  "));
+  EXPECT_EQ(w.MnVerNum->text(), QStringLiteral("Lintrv32  V4.2 - August 30, 1998"));
+  EXPECT_EQ(w.MnCbListType->currentText(), QStringLiteral("Chng"));
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("None"));
+  EXPECT_EQ(w.DpItemIndex(), -1);
+  EXPECT_EQ(w.PrCbXTab->currentText(), QStringLiteral(" 4"));
+  EXPECT_EQ(w.MnEdPanStatus->text(), QStringLiteral("    Enter file names, set options, then press Start Compare Button"));
+  QStringList captions;
+  for (QCheckBox* box : w.PreferenceBoxes()) captions << box->text();
+  EXPECT_EQ(captions.join(' '), QStringLiteral("Icas Rovr Sbsl Fscl Fmvl Lorl Noss Xdpl Ieof Subc Xtab Ccol Clnc Pcmp"));
+  EXPECT_EQ(w.findChild<QCheckBox*>(QStringLiteral("PrCkCLnList")), w.PrCkCLnList);
+}
+
+// ---- Drop and File Select
+
+// Drags local files onto target and drops them there, as a file manager does.
+void DropFiles(QWidget* target, const QStringList& names, QPoint point) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& name : names) urls << QUrl::fromLocalFile(name);
+  mime.setUrls(urls);
+  QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
+TEST_F(MainWindowTest, DroppedFilesSetTheNames) {
+  struct Case {
+    QStringList names;
+    int y;
+    QString newName, oldName;
+  } cases[] = {
+      {{"/d/One.txt"}, 60, "/d/One.txt", "/old"},
+      {{"/d/One.txt"}, 122, "/d/One.txt", "/old"},
+      {{"/d/One.txt"}, 123, "/new", "/d/One.txt"},
+      {{"/d/a.txt", "/d/b.txt"}, 300, "/d/a.txt", "/d/b.txt"},
+      {{"/d/a.txt", "/d/b.txt", "/d/c.txt"}, 10, "/d/a.txt", "/d/b.txt"},
+  };
+  for (const Case& c : cases) {
+    TFrmMain& w = Window({"/new", "/old"});
+    DropFiles(&w, c.names, QPoint(200, c.y));
+    EXPECT_EQ(w.MnCbNewFileNm->currentText(), c.newName) << c.y;
+    EXPECT_EQ(w.MnCbOldFileNm->currentText(), c.oldName) << c.y;
+    EXPECT_EQ(w.CurrentPage(), 0);
+  }
+}
+
+TEST_F(MainWindowTest, DropOnAControlCountsInWindowCoordinates) {
+  TFrmMain& w = Window({"/new", "/old"});
+  // The Old combo's edit lies below 123 in the window: the name is the Old one.
+  QWidget* edit = w.MnCbOldFileNm->lineEdit();
+  DropFiles(edit, {"/d/x.txt"}, QPoint(5, 5));
+  EXPECT_EQ(w.MnCbOldFileNm->currentText(), QStringLiteral("/d/x.txt"));
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), QStringLiteral("/new"));
+  EXPECT_EQ(w.FileDrag1->DropPoint, edit->mapTo(&w, QPoint(5, 5)));
+}
+
+TEST_F(MainWindowTest, DropListsNamesAndExtensions) {
+  TFrmMain& w = Window();
+  w.FileDrag1->Drop({"/a/b.c/archive.tar.gz", "/a/README", "/a/x."}, QPoint(1, 200));
+  EXPECT_EQ(w.FileDrag1->FileCount, 3);
+  EXPECT_EQ(w.FileDrag1->NameOnly, (QStringList{"archive.tar.gz", "README", "x."}));
+  EXPECT_EQ(w.FileDrag1->Extension, (QStringList{"tar.gz", "", ""}));
+  // An empty New name went into its history before the drop set it.
+  EXPECT_EQ(Items(w.MnCbNewFileNm), QStringList{QString()});
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), QStringLiteral("/a/b.c/archive.tar.gz"));
+}
+
+TEST_F(MainWindowTest, ValidateChosenFileRepairsAndRefuses) {
+  const QString file = WriteFile("pick.txt", {"x"});
+  QStringList said;
+  auto message = [&](const QString& text) { said << text; };
+  QString name = QStringLiteral("/") + file;
+  EXPECT_TRUE(ValidateChosenFile(name, message));
+  EXPECT_EQ(name, file);
+  for (QString bad : {QString(), Path("*.*"), Path("none.txt"), dir.path()}) {
+    said.clear();
+    const QString shown = bad;
+    EXPECT_FALSE(ValidateChosenFile(bad, message));
+    EXPECT_EQ(said, QStringList{QStringLiteral("The File name \"") + shown +
+                                QStringLiteral("\" is not a valid file name.  Re-enter or cancel")});
+  }
+}
+
+TEST_F(MainWindowTest, FileSelectPageSetsNames) {
+  const QString file = WriteFile("Chosen.txt", {"x"});
+  WriteFile("other.ini", {"x"});
+  TFrmMain& w = Window({file});
+  w.MnButBrowse->click();
+  EXPECT_EQ(w.FsEdDirPath->text(), QDir(dir.path()).absolutePath());
+  EXPECT_EQ(w.FsFileListBox1->findItems(QStringLiteral("Chosen.txt"), Qt::MatchExactly).size(), 1);
+
+  // "*.*" in the name field is refused and changes nothing.
+  w.FsButUseAsOld->click();
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_TRUE(w.MnCbOldFileNm->currentText().isEmpty());
+
+  w.FsFileListBox1->setCurrentItem(w.FsFileListBox1->findItems(QStringLiteral("Chosen.txt"), Qt::MatchExactly)[0]);
+  EXPECT_EQ(w.FsFileName->text(), QStringLiteral("Chosen.txt"));
+  w.FsButUseAsOld->click();
+  EXPECT_EQ(w.MnCbOldFileNm->currentText(), file);
+  EXPECT_EQ(w.CurrentPage(), 1);
+
+  // The pattern box filters the list.
+  w.FsFilterComboBox1->setCurrentText(QStringLiteral("Ini files (*.ini)"));
+  EXPECT_EQ(w.FsFileListBox1->count(), 1);
+  EXPECT_EQ(w.FsFileListBox1->item(0)->text(), QStringLiteral("other.ini"));
+}
+
+TEST_F(MainWindowTest, CommandLineNamesPushTheLoadedOnesIntoHistory) {
+  {
+    TFrmMain& w = Window({"/x/First.txt", "/x/Second.txt"});
+    EXPECT_TRUE(w.close());
+  }
+  TFrmMain& w = Window({"/y/Third.txt"});
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), QStringLiteral("/y/Third.txt"));
+  EXPECT_TRUE(Items(w.MnCbNewFileNm).contains(QStringLiteral("/x/First.txt")));
+  EXPECT_EQ(w.MnCbOldFileNm->currentText(), QStringLiteral("/x/Second.txt"));
+}
+
+}  // namespace
+}  // namespace lintrova::ui
