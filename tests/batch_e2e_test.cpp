@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -491,6 +492,7 @@ struct InvalidArgCase {
   std::vector<std::string> args;
   const char* message;
 };
+void PrintTo(const InvalidArgCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchInvalidNumber : public BatchE2E, public ::testing::WithParamInterface<InvalidArgCase> {};
 
@@ -552,6 +554,7 @@ struct HugeTopCase {
   const char* pcmp;
   const char* summary;
 };
+void PrintTo(const HugeTopCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchHugePartCompareTop : public BatchE2E, public ::testing::WithParamInterface<HugeTopCase> {};
 

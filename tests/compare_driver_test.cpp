@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct ColumnCase {
   const char* startField;  // the field after decoding
   const char* stopField;
 };
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
 class ColumnDecodeTest : public DriverTest, public ::testing::WithParamInterface<ColumnCase> {};
 
@@ -129,6 +131,7 @@ struct PcmpCase {
   int32_t bottom;
   int32_t skip;
 };
+void PrintTo(const PcmpCase& c, std::ostream* os) { *os << c.name; }
 
 class PartCompareDecodeTest : public DriverTest, public ::testing::WithParamInterface<PcmpCase> {};
 
@@ -182,6 +185,7 @@ struct TypeCase {
   bool ovsum, delta, chng, lng;
   const char* stored;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ListingTypeTest : public DriverTest, public ::testing::WithParamInterface<TypeCase> {};
 
@@ -278,6 +282,7 @@ struct InvalidCase {
   const char* oldBottom;
   const char* message;
 };
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 
 class InvalidNumberTest : public DriverTest, public ::testing::WithParamInterface<InvalidCase> {};
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,7 @@ struct FullLineCase {
   std::string bytes;
   V expected;
 };
+void PrintTo(const FullLineCase& c, std::ostream* os) { *os << c.name; }
 
 class FullLineTest : public RunFixture, public ::testing::WithParamInterface<FullLineCase> {};
 
@@ -766,6 +768,9 @@ struct OracleCase {
   int flavour;
   bool ieof;
 };
+void PrintTo(const OracleCase& c, std::ostream* os) {
+  *os << "size " << c.size << " flavour " << c.flavour << (c.ieof ? " Ieof" : "");
+}
 
 class ReadLineOracleTest : public RunFixture, public ::testing::WithParamInterface<OracleCase> {};
 

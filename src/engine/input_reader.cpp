@@ -312,8 +312,8 @@ void ReadInput(CompareRun& run) {
   ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
   Rewind(run);
   const int32_t limit = run.SetLimit();
-  EnsureTable(run.NewLineTable, limit > 0 ? limit + 1 : 16);
-  EnsureTable(run.OldLineTable, limit > 0 ? limit + 1 : 16);
+  for (auto* table : {&run.NewLineTable, &run.OldLineTable})
+    if (limit > 0 && table->size() < static_cast<std::size_t>(limit) + 3) table->resize(static_cast<std::size_t>(limit) + 3);
   NF.CheckpointBase = NF.StartSkip;
   OF.CheckpointBase = OF.StartSkip;
   RecordLineStart(NF, 0);
