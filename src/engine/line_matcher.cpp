@@ -23,7 +23,23 @@ class LineMatcher {
   int32_t NextO(int32_t o) const { return run_.NextNonDpOld(o + 1); }
   int32_t PrevN(int32_t n) const { return run_.PrevNonDpNew(n - 1); }
   int32_t PrevO(int32_t o) const { return run_.PrevNonDpOld(o - 1); }
-  bool Equal(int32_t n, int32_t o) const { return LinesEqual(N_[n], O_[o]); }
+  // Line equality. Once the chains are built every line has a class: equal
+  // lines share one, so a compare is one integer test; Dp lines and entries
+  // behind the last line keep the plain compare.
+  bool Equal(int32_t n, int32_t o) const {
+    if (classesBuilt_ && n <= newCount_ && o <= oldCount_ && !N_[n].DpLine && !O_[o].DpLine)
+      return newClass_[n] == oldClass_[o];
+    return LinesEqual(N_[n], O_[o]);
+  }
+  void BuildClasses();
+  void BuildRanks();
+  // Equal pairs from ranks (i, j) onwards / backwards, by whole stretches of
+  // one repeated line; the same count the pair-by-pair walk would give.
+  int32_t EqualAhead(int32_t i, int32_t j) const;
+  int32_t EqualBehind(int32_t i, int32_t j) const;
+  bool RankEqual(int32_t i, int32_t j) const {
+    return i >= 0 && j >= 0 && i < newRanked_ && j < oldRanked_ && newClass_[newLine_[i]] == oldClass_[oldLine_[j]];
+  }
 
   void Setup();
   void ScanWindow();
@@ -53,7 +69,92 @@ class LineMatcher {
   int32_t furthestNew_ = 0, furthestOld_ = 0;
   int32_t restart_ = 0;
   RunRecord lastApplied_;
+
+  bool classesBuilt_ = false;
+  std::vector<int32_t> newClass_, oldClass_;
+  // Non-Dp lines in order: rank -> line, line -> number of non-Dp lines
+  // before it, and the length of the stretch of one class from / up to a rank.
+  int32_t newRanked_ = 0, oldRanked_ = 0;
+  std::vector<int32_t> newLine_, oldLine_, newBefore_, oldBefore_;
+  std::vector<int32_t> newRunAhead_, oldRunAhead_, newRunBehind_, oldRunBehind_;
 };
+
+void LineMatcher::BuildClasses() {
+  newClass_.assign(static_cast<std::size_t>(newCount_) + 2, 0);
+  oldClass_.assign(static_cast<std::size_t>(oldCount_) + 2, 0);
+  // Old lines equal to no New line get classes of their own (negative);
+  // a chain of equal Old lines is named by its first line.
+  for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
+  const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
+  for (int32_t n = 1; n <= newCount_; ++n) {
+    const TLineEntry& E = N_[n];
+    if (E.DpLine) continue;
+    if (E.Settled) {
+      newClass_[n] = -(1 << 30) - n;
+      continue;
+    }
+    const int32_t head = E.Partner;
+    newClass_[n] = head;
+    if (oldClass_[head] != head)
+      for (int32_t c = head; c > 0 && c < oldEnd; c = O_[c].SameTextLink) oldClass_[c] = head;
+  }
+  classesBuilt_ = true;
+  BuildRanks();
+}
+
+void LineMatcher::BuildRanks() {
+  auto build = [](const std::vector<TLineEntry>& T, int32_t count, const std::vector<int32_t>& cls,
+                  std::vector<int32_t>& line, std::vector<int32_t>& before, std::vector<int32_t>& ahead,
+                  std::vector<int32_t>& behind) {
+    line.clear();
+    before.assign(static_cast<std::size_t>(count) + 3, 0);
+    for (int32_t i = 1; i <= count + 2; ++i) {
+      before[static_cast<std::size_t>(i)] = static_cast<int32_t>(line.size());
+      if (i <= count && !T[static_cast<std::size_t>(i)].DpLine) line.push_back(i);
+    }
+    const int32_t ranked = static_cast<int32_t>(line.size());
+    line.push_back(count + 1);  // the sentinel follows the last line
+    ahead.assign(static_cast<std::size_t>(ranked) + 1, 0);
+    behind.assign(static_cast<std::size_t>(ranked) + 1, 0);
+    for (int32_t r = ranked - 1; r >= 0; --r) {
+      const bool same = r + 1 < ranked && cls[line[r]] == cls[line[r + 1]];
+      ahead[r] = same ? ahead[r + 1] + 1 : 1;
+    }
+    for (int32_t r = 0; r < ranked; ++r) {
+      const bool same = r > 0 && cls[line[r]] == cls[line[r - 1]];
+      behind[r] = same ? behind[r - 1] + 1 : 1;
+    }
+    return ranked;
+  };
+  newRanked_ = build(N_, newCount_, newClass_, newLine_, newBefore_, newRunAhead_, newRunBehind_);
+  oldRanked_ = build(O_, oldCount_, oldClass_, oldLine_, oldBefore_, oldRunAhead_, oldRunBehind_);
+}
+
+int32_t LineMatcher::EqualAhead(int32_t i, int32_t j) const {
+  int32_t total = 0;
+  while (RankEqual(i, j)) {
+    const int32_t a = newRunAhead_[i], b = oldRunAhead_[j];
+    const int32_t m = a < b ? a : b;
+    total += m;
+    if (a != b) break;  // one side changes class while the other does not
+    i += m;
+    j += m;
+  }
+  return total;
+}
+
+int32_t LineMatcher::EqualBehind(int32_t i, int32_t j) const {
+  int32_t total = 0;
+  while (RankEqual(i, j)) {
+    const int32_t a = newRunBehind_[i], b = oldRunBehind_[j];
+    const int32_t m = a < b ? a : b;
+    total += m;
+    if (a != b) break;
+    i -= m;
+    j -= m;
+  }
+  return total;
+}
 
 void LineMatcher::Setup() {
   const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
@@ -99,6 +200,7 @@ void LineMatcher::Setup() {
   for (int32_t o = 1; o <= oldCount_; ++o)
     if (!O_[o].DpLine && O_[o].SameTextLink == 0) O_[o].SameTextLink = oldEnd;
   if (!run_.Opt.Fmvl) keyHash_.clear();
+  if (newCount_ >= 1 && oldCount_ >= 1) BuildClasses();
   furthestNew_ = run_.NextNonDpNew(1);
   furthestOld_ = run_.NextNonDpOld(1);
   if (newCount_ > 15 && oldCount_ > 15) {
@@ -174,9 +276,14 @@ void LineMatcher::ScanWindow() {
       int32_t o1 = NextO(o);
       while (o1 < wOldEnd_) {
         if (n1 < wNewEnd_ && Equal(n1, o1)) {
-          ++L;
-          n1 = NextN(n1);
-          o1 = NextO(o1);
+          // Take every equal pair up to the window's ends at once.
+          const int32_t i = newBefore_[n1], j = oldBefore_[o1];
+          int32_t k = EqualAhead(i, j);
+          k = MinInt(k, newBefore_[wNewEnd_] - i);
+          k = MinInt(k, oldBefore_[wOldEnd_] - j);
+          L += k;
+          n1 = newLine_[i + k];
+          o1 = oldLine_[j + k];
         } else if (firstSweep_ && L == 1) {
           L = 0;
           break;
@@ -208,12 +315,15 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
   if (n > wNewStart_ && o > wOldStart_) {
     int32_t x = PrevN(n);
     int32_t y = PrevO(o);
-    while (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
-      bn = x;
-      bo = y;
-      ++back;
-      x = PrevN(x);
-      y = PrevO(y);
+    if (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
+      // The pairs walked back, limited to lines above the window start.
+      const int32_t i = newBefore_[x], j = oldBefore_[y];
+      int32_t k = EqualBehind(i, j);
+      k = MinInt(k, i - newBefore_[wNewStart_ + 1] + 1);
+      k = MinInt(k, j - oldBefore_[wOldStart_ + 1] + 1);
+      back = k;
+      bn = newLine_[i - k + 1];
+      bo = oldLine_[j - k + 1];
     }
   }
   if (firstSweep_ && L + back >= 4) {
@@ -460,6 +570,7 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
   newCount_ = n;
   cut(O_, run_.OldFile, run_.OldDpBefore, o, n + 1, false);
   oldCount_ = o;
+  if (classesBuilt_) BuildRanks();
 }
 
 }  // namespace
