@@ -116,9 +116,9 @@ void RunSequence(const Recogniser& fn, const std::vector<Step>& steps) {
 }
 
 // The recognisers that carry nothing: their rows start and end with no state.
-template <void (*F)(TLineEntry&, char*, int)>
+template <void (*F)(TLineEntry&, char*, int, DpBlankLog*)>
 void RunStatelessTable(const std::vector<Step>& rows) {
-  Recogniser fn = [](TDpScanState&, TLineEntry& e, char* t, int n) { F(e, t, n); };
+  Recogniser fn = [](TDpScanState&, TLineEntry& e, char* t, int n) { F(e, t, n, nullptr); };
   for (const Step& row : rows) {
     SCOPED_TRACE("line '" + row.line + "'");
     ExpectOutcome(RunLine(fn, row.line, kNone), row.kind, row.text, kNone);
@@ -200,7 +200,7 @@ TEST(DpRecogniseRem, Table) {
 
 // --- Ddlc -------------------------------------------------------------------
 
-const Recogniser kDlc = DpRecogniseDlc;
+const Recogniser kDlc = [](TDpScanState& st, TLineEntry& e, char* t, int n) { DpRecogniseDlc(st, e, t, n); };
 
 TEST(DpRecogniseDlc, Table) {
   RunTable(kDlc, {
@@ -244,7 +244,7 @@ TEST(DpRecogniseDlc, Carries) {
 
 // --- Ddl2 -------------------------------------------------------------------
 
-const Recogniser kDl2 = DpRecogniseDl2;
+const Recogniser kDl2 = [](TDpScanState& st, TLineEntry& e, char* t, int n) { DpRecogniseDl2(st, e, t, n); };
 
 TEST(DpRecogniseDl2, Table) {
   RunTable(kDl2, {
@@ -290,7 +290,7 @@ TEST(DpRecogniseDl2, Carries) {
 
 // --- Dcpp -------------------------------------------------------------------
 
-const Recogniser kCpp = DpRecogniseCpp;
+const Recogniser kCpp = [](TDpScanState& st, TLineEntry& e, char* t, int n) { DpRecogniseCpp(st, e, t, n); };
 
 TEST(DpRecogniseCpp, Table) {
   RunTable(kCpp, {
@@ -334,7 +334,7 @@ TEST(DpRecogniseCpp, Carries) {
 
 // --- Dhtm -------------------------------------------------------------------
 
-const Recogniser kHtm = DpRecogniseHtm;
+const Recogniser kHtm = [](TDpScanState& st, TLineEntry& e, char* t, int n) { DpRecogniseHtm(st, e, t, n); };
 
 TEST(DpRecogniseHtm, Table) {
   RunTable(kHtm, {

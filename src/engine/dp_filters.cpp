@@ -16,27 +16,27 @@ bool AllBlanks(const char* T, int n) {
 }
 
 // The recogniser of the chosen option; Dblk and Dcob have none.
-void RunRecogniser(CompareRun& run, TDpScanState& S, TLineEntry& E, char* T, int n) {
+void RunRecogniser(CompareRun& run, TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log = nullptr) {
   const TCompareOptions& o = run.Opt;
   if (o.Dsem) {
-    DpRecogniseSem(E, T, n);
+    DpRecogniseSem(E, T, n, log);
   } else if (o.Drem) {
-    DpRecogniseRem(E, T, n);
+    DpRecogniseRem(E, T, n, log);
   } else if (o.Ddlc) {
-    DpRecogniseDlc(S, E, T, n);
+    DpRecogniseDlc(S, E, T, n, log);
   } else if (o.Ddl2) {
-    DpRecogniseDl2(S, E, T, n);
+    DpRecogniseDl2(S, E, T, n, log);
   } else if (o.Dcpp) {
-    DpRecogniseCpp(S, E, T, n);
+    DpRecogniseCpp(S, E, T, n, log);
   } else if (o.Dhtm) {
-    DpRecogniseHtm(S, E, T, n);
+    DpRecogniseHtm(S, E, T, n, log);
   } else if (o.Dvbc) {
-    DpRecogniseVbc(E, T, n);
+    DpRecogniseVbc(E, T, n, log);
   } else if (o.Dudc) {
     // Read at every line: the fields may change while a run lets events run.
     const std::string udc = run.host->UdcText();
     const std::string part = run.host->UdcPartText();
-    DpRecogniseUdc(E, T, n, udc, part);
+    DpRecogniseUdc(E, T, n, udc, part, log);
   }
 }
 
@@ -71,15 +71,16 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
     char c = E.Text[offset + k];
     scratch[static_cast<std::size_t>(k)] = c == '\t' ? ' ' : c;
   }
-  std::vector<char> seen(scratch);
   TLineEntry flags = E;
   TDpScanState state = before;
   if (!o.CcolActive) {
     if ((n == 1 && scratch[0] == ' ') || (!o.Dsem && AllBlanks(scratch.data(), n)) || o.Dblk) return;
   }
-  RunRecogniser(run, state, flags, scratch.data(), n);
-  for (int k = 0; k < n; ++k)
-    if (scratch[static_cast<std::size_t>(k)] != seen[static_cast<std::size_t>(k)]) E.Text[offset + k] = ' ';
+  // Blank exactly the stretches the recogniser blanked, TABs inside them too.
+  DpBlankLog blanked;
+  RunRecogniser(run, state, flags, scratch.data(), n, &blanked);
+  for (const auto& [from, to] : blanked)
+    for (int k = from; k < to; ++k) E.Text[offset + k] = ' ';
 }
 
 }  // namespace lintrova

@@ -52,8 +52,9 @@ void CarryPascalState(TDpScanState& S, PascalComment open) {
 
 }  // namespace
 
-void MarkCommentToEnd(TLineEntry& E, char* T, int s, int n) {
+void MarkCommentToEnd(TLineEntry& E, char* T, int s, int n, DpBlankLog* log) {
   for (int k = s < 0 ? 0 : s; k < n; ++k) T[k] = kBlank;
+  if (log != nullptr && s < n) log->push_back({s < 0 ? 0 : s, n});
   if (s == 1 || AllBlank(T, n)) {
     E.DpLine = true;
     E.PartDp = false;
@@ -63,11 +64,12 @@ void MarkCommentToEnd(TLineEntry& E, char* T, int s, int n) {
   }
 }
 
-void MarkCommentSpan(TLineEntry& E, char* T, int s, int e, int n) {
+void MarkCommentSpan(TLineEntry& E, char* T, int s, int e, int n, DpBlankLog* log) {
   // Every caller passes e <= n; the bound is kept anyway so that T[n] is
   // never written.
   const int end = e < n ? e : n;
   for (int k = s < 0 ? 0 : s; k < end; ++k) T[k] = kBlank;
+  if (log != nullptr && s < end) log->push_back({s < 0 ? 0 : s, end});
   if (s == 1 || AllBlank(T, n)) {
     E.DpLine = true;
     E.PartDp = false;  // a Dp line is never part-Dp as well
@@ -76,20 +78,20 @@ void MarkCommentSpan(TLineEntry& E, char* T, int s, int e, int n) {
   }
 }
 
-void DpRecogniseSem(TLineEntry& E, char* T, int n) {
+void DpRecogniseSem(TLineEntry& E, char* T, int n, DpBlankLog* log) {
   const int p = FirstNonBlank(T, n);
   if (p < 0) return;
-  if (T[p] == ';') MarkCommentToEnd(E, T, p + 1, n);
+  if (T[p] == ';') MarkCommentToEnd(E, T, p + 1, n, log);
 }
 
-void DpRecogniseRem(TLineEntry& E, char* T, int n) {
+void DpRecogniseRem(TLineEntry& E, char* T, int n, DpBlankLog* log) {
   const int p = FirstNonBlank(T, n);
   if (p < 0) return;
   if (!(p + 3 < n)) return;
-  if (T[p] == 'r' && T[p + 1] == 'e' && T[p + 2] == 'm') MarkCommentToEnd(E, T, p + 1, n);
+  if (T[p] == 'r' && T[p + 1] == 'e' && T[p + 2] == 'm') MarkCommentToEnd(E, T, p + 1, n, log);
 }
 
-void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n) {
+void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
   PascalComment open = TakePascalState(S);
   int s = 0;
   for (int i = 0; i < n; ++i) {
@@ -109,13 +111,13 @@ void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n) {
       case PascalComment::Paren:
         if (c == '*' && next == ')') {
           ++i;
-          MarkCommentSpan(E, T, s, i + 1, n);
+          MarkCommentSpan(E, T, s, i + 1, n, log);
           open = PascalComment::None;
         }
         break;
       case PascalComment::Brace:
         if (c == '}') {
-          MarkCommentSpan(E, T, s, i + 1, n);
+          MarkCommentSpan(E, T, s, i + 1, n, log);
           open = PascalComment::None;
         }
         break;
@@ -123,13 +125,13 @@ void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n) {
   }
   if (open != PascalComment::None) {
     CarryPascalState(S, open);
-    MarkCommentToEnd(E, T, s, n);
+    MarkCommentToEnd(E, T, s, n, log);
   }
 }
 
 // c and next keep the values they had at the top of the iteration through
 // all of its steps, also after step 1 or 2 has moved i ("unless c was ...").
-void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
+void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
   PascalComment open = TakePascalState(S);
   bool inString = false;
   int s = 0;
@@ -144,7 +146,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
         inString = !inString;
     } else if ((c == '{' || c == '/' || c == '(') && open == PascalComment::None) {
       if (c == '/' && next == '/') {
-        MarkCommentToEnd(E, T, i, n);
+        MarkCommentToEnd(E, T, i, n, log);
         return;  // no end-of-line step
       }
       if (c == '{' && next == '$') return;  // no end-of-line step
@@ -161,7 +163,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
     const bool starClose = c == '*' && next == ')';
     if ((starClose && open == PascalComment::Paren) || (c == '}' && open == PascalComment::Brace)) {
       if (open == PascalComment::Paren) ++i;
-      MarkCommentSpan(E, T, s, i + 1, n);
+      MarkCommentSpan(E, T, s, i + 1, n, log);
       open = PascalComment::None;
     } else if (!starClose && c != '}' && next == '\'') {
       ++i;  // the quote is passed over
@@ -170,7 +172,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
   // Step 3: reached only when the scan ran to the end of the line.
   if (inString) return;
   if (open != PascalComment::None) {
-    MarkCommentToEnd(E, T, s, n);
+    MarkCommentToEnd(E, T, s, n, log);
     CarryPascalState(S, open);
   }
 }
@@ -178,7 +180,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n) {
 // The cases of step 2 are taken as alternatives, in their order: a double
 // quote followed by a "'" (the character literal '"') passes over the "'" and
 // does not toggle the string state.
-void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n) {
+void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
   bool inString = false;
   bool inBlock = false;
   if (S.DpStrOpen) {
@@ -196,7 +198,7 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n) {
     if (c == '/') {
       if (!inString) {
         if (next == '/') {
-          MarkCommentToEnd(E, T, i, n);
+          MarkCommentToEnd(E, T, i, n, log);
           return;  // no end-of-line step, even with a block comment open
         }
         if (next == '*') {
@@ -207,7 +209,7 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n) {
       }
     } else if (c == '*' && next == '/' && inBlock && !inString) {
       ++i;
-      MarkCommentSpan(E, T, s, i + 1, n);
+      MarkCommentSpan(E, T, s, i + 1, n, log);
       inBlock = false;
       S.DpBlockOpen = false;
     } else if (c == '\\' || (c == '"' && next == '\'')) {
@@ -219,14 +221,14 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n) {
   }
   if (i != n) return;
   if (inBlock) {
-    MarkCommentToEnd(E, T, s, n);
+    MarkCommentToEnd(E, T, s, n, log);
     S.DpBlockOpen = true;
   } else if (inString) {
     S.DpStrOpen = true;
   }
 }
 
-void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n) {
+void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
   bool open = S.DpHtmlOpen;
   S.DpHtmlOpen = false;
   int s = 0;
@@ -234,7 +236,7 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n) {
   while (i < n - 1) {
     if (open) {
       if (i + 2 < n && T[i] == '-' && T[i + 1] == '-' && T[i + 2] == '>') {
-        MarkCommentSpan(E, T, s, i + 3, n);
+        MarkCommentSpan(E, T, s, i + 3, n, log);
         open = false;
         i += 3;
       } else {
@@ -250,7 +252,7 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n) {
       }
     }
   }
-  if (i == n - 1 && open) MarkCommentToEnd(E, T, s, n);
+  if (i == n - 1 && open) MarkCommentToEnd(E, T, s, n, log);
   S.DpHtmlOpen = open;
 }
 
@@ -259,7 +261,7 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n) {
 // back over blanks ... or position 0 is reached" is read as: every character
 // before the keyword is a blank; a non-blank other than ":" at position 0
 // rejects the keyword like any other.
-void DpRecogniseVbc(TLineEntry& E, char* T, int n) {
+void DpRecogniseVbc(TLineEntry& E, char* T, int n, DpBlankLog* log) {
   bool inString = false;
   bool keywordRejected = false;
   for (int i = 0; i < n; ++i) {
@@ -268,17 +270,17 @@ void DpRecogniseVbc(TLineEntry& E, char* T, int n) {
       inString = !inString;
     } else if (c == '\\') {
       if (!inString) {
-        MarkCommentToEnd(E, T, i, n);
+        MarkCommentToEnd(E, T, i, n, log);
         return;
       }
     } else if (c == '\'') {
-      MarkCommentToEnd(E, T, i, n);
+      MarkCommentToEnd(E, T, i, n, log);
       return;
     } else if (i + 2 < n && ToLowerAscii(c) == 'r' && ToLowerAscii(T[i + 1]) == 'e' &&
                ToLowerAscii(T[i + 2]) == 'm') {
       if (keywordRejected) continue;
       if (i == 0) {
-        MarkCommentToEnd(E, T, 0, n);
+        MarkCommentToEnd(E, T, 0, n, log);
         return;
       }
       int start = -1;
@@ -294,19 +296,19 @@ void DpRecogniseVbc(TLineEntry& E, char* T, int n) {
         keywordRejected = true;
         continue;
       }
-      MarkCommentToEnd(E, T, start, n);
+      MarkCommentToEnd(E, T, start, n, log);
       return;
     }
   }
 }
 
 void DpRecogniseUdc(TLineEntry& E, char* T, int n, std::string_view udcText,
-                    std::string_view udcPart) {
+                    std::string_view udcPart, DpBlankLog* log) {
   if (udcText.empty()) return;
   const char mark = udcText.front();
   for (int i = 0; i < n; ++i) {
     if (T[i] != mark) continue;
-    MarkCommentToEnd(E, T, i, n);
+    MarkCommentToEnd(E, T, i, n, log);
     if (E.PartDp && udcPart == "No") E.PartDp = false;
     return;
   }
