@@ -366,6 +366,20 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
 bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   if (n + 6 > run_.NewFile.LineCount || o + 6 > run_.OldFile.LineCount) return false;
   static constexpr int kGapPatterns[8][2] = {{1, 1}, {1, 0}, {0, 1}, {2, 2}, {2, 0}, {0, 2}, {2, 1}, {1, 2}};
+  if (classesBuilt_) {
+    // The same tests by rank: the first non-Dp line at or after index i has
+    // the rank of the number of non-Dp lines before i.
+    for (const auto& pattern : kGapPatterns) {
+      const int32_t rx = newBefore_[n + (pattern[0] > 0)] + (pattern[0] == 2);
+      const int32_t ry = oldBefore_[o + (pattern[1] > 0)] + (pattern[1] == 2);
+      if (RankEqual(rx, ry) && RankEqual(rx + 1, ry + 1) && RankEqual(rx + 2, ry + 2)) {
+        n = newLine_[rx];
+        o = oldLine_[ry];
+        return true;
+      }
+    }
+    return false;
+  }
   for (const auto& pattern : kGapPatterns) {
     int32_t x = pattern[0] == 0 ? run_.NextNonDpNew(n) : NextN(n);
     if (pattern[0] == 2) x = NextN(x);
