@@ -243,29 +243,10 @@ void Rewind(CompareRun& run) {
   RewindFile(run, run.OldFile);
 }
 
-namespace {
-
-void EnsureTable(std::vector<TLineEntry>& table, int32_t index) {
-  if (static_cast<int32_t>(table.size()) <= index + 1)
-    table.resize(static_cast<std::size_t>(index) * 2 + 16);
-}
-
-void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
-  const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
-  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
-}
-
-void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, std::vector<const char*>& raw,
-               int32_t index) {
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
   TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
   E.Text = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
-  if (run.RawKept) {
-    char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
-    std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
-    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(static_cast<std::size_t>(index) * 2 + 16);
-    raw[static_cast<std::size_t>(index)] = copy;
-  }
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
     // Cobol comment lines are recognised without compare columns too.
@@ -286,6 +267,29 @@ void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLine
   if (o.CcolStop != 0) comp = MinInt(comp, o.CcolStop - o.CcolStart + 1);
   E.CompLength = static_cast<int16_t>(comp);
   std::memcpy(E.Text, F.LineBuffer + o.CcolStart - 1, static_cast<std::size_t>(comp));
+}
+
+namespace {
+
+void EnsureTable(std::vector<TLineEntry>& table, int32_t index) {
+  if (static_cast<int32_t>(table.size()) <= index + 1)
+    table.resize(static_cast<std::size_t>(index) * 2 + 16);
+}
+
+void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
+  const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
+  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
+}
+
+void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, std::vector<const char*>& raw,
+               int32_t index) {
+  StoreLineText(run, F, E, shortLines);
+  if (run.RawKept) {
+    char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
+    std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
+    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(static_cast<std::size_t>(index) * 2 + 16);
+    raw[static_cast<std::size_t>(index)] = copy;
+  }
 }
 
 void RecordLineStart(TInputFile& F, int32_t stored) {

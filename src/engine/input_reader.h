@@ -18,6 +18,9 @@ void ReadLine(CompareRun& run, TInputFile& F);
 void Rewind(CompareRun& run);
 void RewindFile(CompareRun& run, TInputFile& F);
 void ReadInput(CompareRun& run);
+// Stores the line last read into E: its length, and its compare columns (or
+// the whole line) as the compare text; marks short and Cobol comment lines.
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines);
 // The listing's second reading of the set: Rewind, then line k of F's table.
 // Served from the copy kept while reading where that is the same bytes.
 void RewindForListing(CompareRun& run);

@@ -22,31 +22,6 @@ void RememberListStart(TInputFile& F) {
 
 // One line read, filled as a line-table entry is: text, compare columns,
 // short lines, the Cobol column-7 rule.
-void StoreListLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
-  TCompareOptions& o = run.Opt;
-  E.Length = static_cast<int16_t>(F.LineLength);
-  E.Text = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
-  if (!o.CcolActive) {
-    std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
-    if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
-    return;
-  }
-  if (o.CcolStart > E.Length) {
-    F.ShortLineSeen = true;
-    E.CompLength = 0;
-    E.DpLine = true;
-    E.ShortLine = true;
-    o.DpActive = true;
-    ++shortLines;
-    return;
-  }
-  if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
-  int32_t comp = E.Length - o.CcolStart + 1;
-  if (o.CcolStop != 0) comp = MinInt(comp, o.CcolStop - o.CcolStart + 1);
-  E.CompLength = static_cast<int16_t>(comp);
-  std::memcpy(E.Text, F.LineBuffer + o.CcolStart - 1, static_cast<std::size_t>(comp));
-}
-
 void ReadListProgress(CompareRun& run, int32_t count) {
   if (count % 400 != 0 || !run.host->ProgressEnabled()) return;
   run.host->InvertImages();
@@ -109,7 +84,7 @@ void ReadLineLists(CompareRun& run) {
       if (!NF.AtEof) {
         ++j;
         NL.emplace_back();
-        StoreListLine(run, NF, NL.back(), o.Totals.NewShortLines);
+        StoreLineText(run, NF, NL.back(), o.Totals.NewShortLines);
         ReadListProgress(run, j);
       }
     }
@@ -119,7 +94,7 @@ void ReadLineLists(CompareRun& run) {
       if (!OF.AtEof) {
         ++i;
         OL.emplace_back();
-        StoreListLine(run, OF, OL.back(), o.Totals.OldShortLines);
+        StoreLineText(run, OF, OL.back(), o.Totals.OldShortLines);
         ReadListProgress(run, i);
       }
     }

@@ -177,21 +177,11 @@ void LineMatcher::Setup() {
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
     if (E.DpLine) continue;
-    int32_t b = keyHash_[E.Key & 0x1FFF];
-    while (b < oldEnd && !Equal(n, b)) b = O_[b].Partner;
+    const int32_t b = LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd);
     if (b >= oldEnd) {
       E.Settled = true;
       E.Partner = oldEnd;
       continue;
-    }
-    if (O_[b].SameTextLink == 0) {
-      int32_t last = b;
-      for (int32_t c = O_[b].Partner; c < oldEnd; c = O_[c].Partner)
-        if (Equal(n, c)) {
-          O_[last].SameTextLink = c;
-          last = c;
-        }
-      O_[last].SameTextLink = oldEnd;
     }
     E.Partner = b;
   }
@@ -336,16 +326,7 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
   }
   L += back;
   if (L > Threshold()) {
-    if (list_.Count < 9) ++list_.Count;
-    list_.Slot[list_.Count + 1].Pairs = 0;
-    int32_t p = list_.Count;
-    if (L > 1) {
-      p = 1;
-      while (list_.Slot[p].Pairs >= L) ++p;
-      for (int32_t s = list_.Count - 1; s >= p; --s) list_.Slot[s + 1] = list_.Slot[s];
-    }
-    RunRecord& R = list_.Slot[p];
-    R.Pairs = L;
+    RunRecord& R = EnterRunList(list_, L);
     R.NewFirst = back > 0 ? bn : n;
     R.OldFirst = back > 0 ? bo : o;
     R.NewLast = PrevN(n1);
@@ -588,6 +569,35 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
 }
 
 }  // namespace
+
+RunRecord& EnterRunList(TRunList& list, int32_t pairs) {
+  if (list.Count < 9) ++list.Count;
+  list.Slot[list.Count + 1].Pairs = 0;
+  int32_t p = list.Count;
+  if (pairs > 1) {
+    p = 1;
+    while (list.Slot[p].Pairs >= pairs) ++p;
+    for (int32_t s = list.Count - 1; s >= p; --s) list.Slot[s + 1] = list.Slot[s];
+  }
+  list.Slot[p].Pairs = pairs;
+  return list.Slot[p];
+}
+
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
+  const TLineEntry& E = N[static_cast<std::size_t>(n)];
+  int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
+  while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
+  if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
+  int32_t last = b;
+  for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
+    if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
+      O[static_cast<std::size_t>(last)].SameTextLink = c;
+      last = c;
+    }
+  O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
+  return b;
+}
 
 void FindMatchingLines(CompareRun& run) {
   LineMatcher matcher(run);

@@ -25,6 +25,18 @@ struct TRunList {
 
 inline constexpr int32_t kKeyHashEntries = 8192;
 
+// Enters a run of `pairs` pairs above the list's threshold: the count rises
+// up to 9, the slot behind the last used one becomes the end marker, and the
+// run goes before the first shorter run (a run of one pair goes last).
+// Returns its slot, whose Pairs is set; the caller fills in the lines.
+RunRecord& EnterRunList(TRunList& list, int32_t pairs);
+
+// Walks n's bucket (linked through Partner, ascending, ended by oldEnd) to the
+// first Old line equal to n and links the equal Old lines after it through
+// SameTextLink unless that was done before. Returns that line, or oldEnd.
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd);
+
 void FindMatchingLines(CompareRun& run);
 
 }  // namespace lintrova

@@ -71,21 +71,11 @@ void MovedLineFinder::Setup() {
     TLineEntry& E = N_[n];
     if (E.DpLine || E.Matched) continue;
     E.Settled = false;
-    int32_t b = keyHash_[E.Key & 0x1FFF];
-    while (b < oldEnd_ && !Equal(n, b)) b = O_[b].Partner;
+    const int32_t b = LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd_);
     if (b >= oldEnd_) {
       E.Settled = true;
       E.Partner = oldEnd_;
       continue;
-    }
-    if (O_[b].SameTextLink == 0) {
-      int32_t last = b;
-      for (int32_t c = O_[b].Partner; c < oldEnd_; c = O_[c].Partner)
-        if (Equal(n, c)) {
-          O_[last].SameTextLink = c;
-          last = c;
-        }
-      O_[last].SameTextLink = oldEnd_;
     }
     E.Partner = b;
   }
@@ -159,16 +149,7 @@ void MovedLineFinder::RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1
   }
   L += back;
   if (L > Threshold()) {
-    if (list_.Count < 9) ++list_.Count;
-    list_.Slot[list_.Count + 1].Pairs = 0;
-    int32_t p = list_.Count;
-    if (L > 1) {
-      p = 1;
-      while (list_.Slot[p].Pairs >= L) ++p;
-      for (int32_t s = list_.Count - 1; s >= p; --s) list_.Slot[s + 1] = list_.Slot[s];
-    }
-    RunRecord& R = list_.Slot[p];
-    R.Pairs = L;
+    RunRecord& R = EnterRunList(list_, L);
     R.NewFirst = first;
     R.OldFirst = firstOld;
     R.NewLast = PrevN(n1);

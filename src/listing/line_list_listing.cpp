@@ -1,5 +1,7 @@
 #include "listing/line_list_listing.h"
 
+#include "listing/sequential_listing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,34 +72,6 @@ void TakeLine(CompareRun& run, const TInputFile& F, TLineEntry& E) {
   if (E.Text == nullptr || length > E.Length) E.Text = run.Arena.Allocate(static_cast<std::size_t>(length) + 4);
   E.Length = static_cast<int16_t>(length);
   std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(length));
-}
-
-char* SaveRaw(CompareRun& run, const TLineEntry& E) {
-  char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
-  std::memcpy(copy, E.Text, static_cast<std::size_t>(E.Length));
-  return copy;
-}
-
-// The reformat test, without case folding: equal when the texts are the same
-// byte for byte, or the same within the compare columns, or the longer one
-// only adds blanks.
-bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLineEntry& b) {
-  if (a.Length == b.Length && SameBytes(a.Text, b.Text, static_cast<std::size_t>(a.Length))) return true;
-  if (o.CcolActive && a.CompLength == b.CompLength &&
-      SameBytes(a.Text + o.CcolStart - 1, b.Text + o.CcolStart - 1, static_cast<std::size_t>(a.CompLength)))
-    return true;
-  const TLineEntry& shorter = a.Length <= b.Length ? a : b;
-  const TLineEntry& longer = a.Length <= b.Length ? b : a;
-  if (!SameBytes(a.Text, b.Text, static_cast<std::size_t>(shorter.Length))) return false;
-  if (!o.CcolActive) {
-    for (int32_t k = shorter.Length; k < longer.Length; ++k)
-      if (longer.Text[k] != ' ') return false;
-    return true;
-  }
-  const TLineEntry& wider = a.CompLength >= b.CompLength ? a : b;
-  for (int32_t k = MinInt(a.CompLength, b.CompLength); k < wider.CompLength; ++k)
-    if (wider.Text[k] != ' ') return false;
-  return true;
 }
 
 class LineListLister {

@@ -87,39 +87,6 @@ void Hand(CompareRun& run, std::string_view line) {
     EmitListedLine(run, line);
 }
 
-char* SaveRaw(CompareRun& run, const TLineEntry& E) {
-  char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
-  std::memcpy(copy, E.Text, static_cast<std::size_t>(E.Length));
-  return copy;
-}
-
-// The reformat test: equal when the texts are the same byte for byte, or the
-// same within the compare columns, or the longer one only adds blanks.
-bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLineEntry& b) {
-  if (a.Length == b.Length && SameBytes(a.Text, b.Text, static_cast<std::size_t>(a.Length))) return true;
-  if (o.CcolActive && a.CompLength == b.CompLength &&
-      SameBytes(a.Text + o.CcolStart - 1, b.Text + o.CcolStart - 1, static_cast<std::size_t>(a.CompLength)))
-    return true;
-  const TLineEntry& shorter = a.Length <= b.Length ? a : b;
-  const TLineEntry& longer = a.Length <= b.Length ? b : a;
-  if (!SameBytes(a.Text, b.Text, static_cast<std::size_t>(shorter.Length))) return false;
-  int32_t from, to;
-  if (!o.CcolActive) {
-    from = shorter.Length;
-    to = longer.Length;
-  } else {
-    const TLineEntry& lc = a.CompLength >= b.CompLength ? a : b;
-    from = MinInt(a.CompLength, b.CompLength);
-    to = lc.CompLength;
-    for (int32_t k = from; k < to; ++k)
-      if (lc.Text[k] != ' ') return false;
-    return true;
-  }
-  for (int32_t k = from; k < to; ++k)
-    if (longer.Text[k] != ' ') return false;
-  return true;
-}
-
 void PrePassOld(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   TInputFile& F = run.OldFile;
@@ -337,6 +304,39 @@ void WalkLong(CompareRun& run) {
 }
 
 }  // namespace
+
+char* SaveRaw(CompareRun& run, const TLineEntry& E) {
+  char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+  std::memcpy(copy, E.Text, static_cast<std::size_t>(E.Length));
+  return copy;
+}
+
+// The reformat test: equal when the texts are the same byte for byte, or the
+// same within the compare columns, or the longer one only adds blanks.
+bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLineEntry& b) {
+  if (a.Length == b.Length && SameBytes(a.Text, b.Text, static_cast<std::size_t>(a.Length))) return true;
+  if (o.CcolActive && a.CompLength == b.CompLength &&
+      SameBytes(a.Text + o.CcolStart - 1, b.Text + o.CcolStart - 1, static_cast<std::size_t>(a.CompLength)))
+    return true;
+  const TLineEntry& shorter = a.Length <= b.Length ? a : b;
+  const TLineEntry& longer = a.Length <= b.Length ? b : a;
+  if (!SameBytes(a.Text, b.Text, static_cast<std::size_t>(shorter.Length))) return false;
+  int32_t from, to;
+  if (!o.CcolActive) {
+    from = shorter.Length;
+    to = longer.Length;
+  } else {
+    const TLineEntry& lc = a.CompLength >= b.CompLength ? a : b;
+    from = MinInt(a.CompLength, b.CompLength);
+    to = lc.CompLength;
+    for (int32_t k = from; k < to; ++k)
+      if (lc.Text[k] != ' ') return false;
+    return true;
+  }
+  for (int32_t k = from; k < to; ++k)
+    if (longer.Text[k] != ' ') return false;
+  return true;
+}
 
 void MarkIdenticalSet(CompareRun& run) {
   TCompareOptions& o = run.Opt;

@@ -10,6 +10,11 @@
 namespace lintrova {
 
 void MarkIdenticalSet(CompareRun& run);
+
+// The listing's copy of a raw line before its comment part is blanked.
+char* SaveRaw(CompareRun& run, const TLineEntry& E);
+// The reformat test of a matched pair on the texts as they stand.
+bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLineEntry& b);
 void ListSequential(CompareRun& run);
 
 void ListMatchedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
