@@ -7,7 +7,10 @@
 
 #include "batch/batch_main.h"
 #ifdef LINTROVA_HAVE_GUI
-#include "ui/window_main.h"
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
 #endif
 
 int main(int argc, char** argv) {
@@ -44,7 +47,21 @@ int main(int argc, char** argv) {
                  stderr);
       return 2;
     }
-    return lintrova::ui::RunWindow(argc, argv);
+    // The module is taken only from the program's own folder.
+    std::string self(4096, '\0');
+    const ssize_t got = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    self.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string module = self.substr(0, self.rfind('/') + 1) + "lintrova-window.so";
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using RunWindowFn = int (*)(int, char**);
+    auto run = handle ? reinterpret_cast<RunWindowFn>(dlsym(handle, "lintrova_run_window")) : nullptr;
+    if (run == nullptr) {
+      const char* why = dlerror();
+      std::fprintf(stderr, "lintrova: the window could not be loaded (%s); use --batch (see --help).\n",
+                   why ? why : module.c_str());
+      return 2;
+    }
+    return run(argc, argv);
 #else
     std::fputs("lintrova: the window is not available in this build; use --batch (see --help).\n", stderr);
 #endif

@@ -6,10 +6,15 @@
 #include "ui/settings_file.h"
 #include "ui/viewer_api.h"
 
+// The help text is compiled into the static window library, whose
+// resources are registered only when asked for by name (outside namespaces).
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
+
 namespace lintrova::ui {
 
 int RunWindow(int argc, char** argv) {
   QApplication app(argc, argv);
+  InitHelpResource();
   QApplication::setApplicationName(QStringLiteral("lintrova"));
   QApplication::setApplicationDisplayName(kApplicationTitle);
   QApplication::setApplicationVersion(QStringLiteral(LINTROVA_VERSION));
