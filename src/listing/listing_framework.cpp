@@ -1,6 +1,8 @@
 #include "listing/listing_framework.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/input_reader.h"
@@ -48,6 +50,15 @@ void Progress(CompareRun& run) {
 std::string_view CleanLine(const CompareRun& run, std::string_view line, char* buffer) {
   if (line.size() > static_cast<std::size_t>(kReportLineMax)) line = line.substr(0, kReportLineMax);
   std::size_t first = 4;
+  // Eight characters at a time while none is a control character.
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  while (first + 8 <= line.size()) {
+    uint64_t w;
+    std::memcpy(&w, line.data() + first, 8);
+    if (((w - kOnes * 32) & ~w & kHigh) != 0) break;
+    first += 8;
+  }
   while (first < line.size() && static_cast<unsigned char>(line[first]) >= 32) ++first;
   if (first >= line.size()) return line;  // nothing to clean, the common case
   const TCompareOptions& o = run.Opt;
