@@ -1,5 +1,4 @@
-// The built program in batch mode on bad input (batch-interface.md,
-// decisions B1-B5, E1, E2, E7, E19): every run must end, within a time
+// The built program in batch mode on bad input: every run must end, within a time
 // limit and without a signal, with a clear message or a correct listing and
 // the documented exit status.
 #include <fcntl.h>
@@ -291,7 +290,7 @@ TEST_F(BatchE2E, OpenFailureWithSbslWritesList2WithTheResult) {
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
-  EXPECT_EQ(ReadWhole(dir.Path() + "/side2.txt"), std::string(kError08) + "\n") << "B4";
+  EXPECT_EQ(ReadWhole(dir.Path() + "/side2.txt"), std::string(kError08) + "\n") << "the Old side with the result line";
 }
 
 TEST_F(BatchE2E, NameTooLongIsAnOpenFailure) {
@@ -301,7 +300,7 @@ TEST_F(BatchE2E, NameTooLongIsAnOpenFailure) {
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "Error code \"36\" while trying to open New Input File. \"" + name + "\".\n")
-      << "E20: the whole name is kept";
+      << "the whole name is kept";
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
 }
 
@@ -410,8 +409,8 @@ TEST_F(BatchE2E, LineOf100000Characters) {
   Outcome o = Batch({"--type", "Long", "l1", "l2"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 0) << o.Describe();
-  // 100000 = 97 x 1024 + 672: 98 lines, no extra empty line (E16 does not
-  // apply, 672 < 1024).
+  // 100000 = 97 x 1024 + 672: 98 lines, no extra empty line (the line-end
+  // rule for full lines does not apply, 672 < 1024).
   EXPECT_TRUE(o.HasLine("     98 Number Of Line Matches          0 Total Changes (Paired+NonPaired Chg) "))
       << o.Describe();
   EXPECT_TRUE(o.HasLine("     98 New File Lines Processed ")) << o.Describe();
@@ -532,7 +531,7 @@ TEST_F(BatchE2E, InvalidNumberDoesNotWriteList2) {
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.out, "");
   struct stat st {};
-  EXPECT_NE(stat((dir.Path() + "/side2.txt").c_str(), &st), 0) << "B4: not past option decoding";
+  EXPECT_NE(stat((dir.Path() + "/side2.txt").c_str(), &st), 0) << "not written: the run did not get past option decoding";
 }
 
 TEST_F(BatchE2E, InvalidNumberAfterOpenFailure) {
@@ -544,7 +543,7 @@ TEST_F(BatchE2E, InvalidNumberAfterOpenFailure) {
   EXPECT_EQ(o.err,
             "Error code \"2\" while trying to open New Input File. \"missing\".\n"
             "Invalid number in Xtab tab width: \"x\"\n")
-      << "B2: written after any open-failure message";
+      << "written after any open-failure message";
 }
 
 // A part-compare top far beyond the end of a small file: the New part is
@@ -572,7 +571,7 @@ TEST_P(BatchHugePartCompareTop, EndsPromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E25, BatchHugePartCompareTop,
+    Tops, BatchHugePartCompareTop,
     ::testing::Values(HugeTopCase{"NewTop100000", "100000:EOD,1:EOD", "New Part Compare (100000:Eod)"},
                       HugeTopCase{"NewTopMaxInt", "2147483647:EOD,1:EOD", "New Part Compare (2147483647:Eod)"},
                       HugeTopCase{"OldTopBillion", "1:EOD,1000000000:EOD", "Old Part Compare (1000000000:Eod)"}),
@@ -641,7 +640,7 @@ TEST_F(BatchE2E, DevNullAsInput) {
   EXPECT_EQ(o.LastLine(), kDifferences);
 }
 
-// --------------------------------------------------------------- E7
+// --------------------------------------------------- full result list
 
 TEST_F(BatchE2E, MaxLines5) {
   Write("s1", Numbered(1, 20));
@@ -787,7 +786,7 @@ TEST_F(BatchE2E, OptionsSummaryNone) {
   EXPECT_TRUE(o.HasLine("LISTING TYPE = chng  OPTIONS = None  LONGEST LINE = 3      ")) << o.Describe();
 }
 
-// ------------------------------------------------------------- B5 date
+// ------------------------------------------------------- heading date
 
 TEST_F(BatchE2E, DateTextIsTheModificationTime) {
   const std::string a = Write("a.txt", "a\n");
@@ -812,7 +811,7 @@ TEST_F(BatchE2E, DateTextIsTheModificationTime) {
   EXPECT_EQ(lines[1], "Old File = b.txt  01/02/26 03:04:05");
 }
 
-// ------------------------------------------------------------- B4
+// ------------------------------------------------------------ --list2
 
 TEST_F(BatchE2E, List2WrittenEvenWhenEmpty) {
   Write("a.txt", "a\n");
@@ -821,7 +820,7 @@ TEST_F(BatchE2E, List2WrittenEvenWhenEmpty) {
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 1);
   struct stat st {};
-  ASSERT_EQ(stat((dir.Path() + "/side2.txt").c_str(), &st), 0) << "B4: written whenever given";
+  ASSERT_EQ(stat((dir.Path() + "/side2.txt").c_str(), &st), 0) << "written whenever given";
   EXPECT_EQ(st.st_size, 0);
 }
 

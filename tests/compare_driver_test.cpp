@@ -1,5 +1,4 @@
-// The compare driver (spec Part 1.2, decisions E1, E2, E7, E14, E20, E25,
-// E26): option decoding, the compare sets and their status texts, the result
+// The compare driver: option decoding, the compare sets and their status texts, the result
 // texts, open failures and invalid numbers.
 #include "engine/compare_driver.h"
 
@@ -270,7 +269,7 @@ TEST_F(DriverTest, UncheckedAndWrongCaseCaptionsDoNothing) {
   EXPECT_FALSE(run.Opt.Rovr);
 }
 
-// E2 / B2: one message naming the field and the text, nothing compared or
+// An invalid number: one message naming the field and the text, nothing compared or
 // listed, RunError 16.
 struct InvalidCase {
   const char* name;
@@ -311,7 +310,7 @@ TEST_P(InvalidNumberTest, EndsTheRunWithOneMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2, InvalidNumberTest,
+    Fields, InvalidNumberTest,
     ::testing::Values(
         InvalidCase{"XtabLetters", "Xtab", "abc", "1", "1", "EOD", "EOD", "Invalid number in Xtab tab width: \"abc\""},
         InvalidCase{"XtabEmpty", "Xtab", "", "1", "1", "EOD", "EOD", "Invalid number in Xtab tab width: \"\""},
@@ -365,7 +364,7 @@ TEST_F(DriverTest, StatusTextsOfA20000LineFile) {
             (std::vector<std::string>{"Reading Data File(1) - Start Line = 1", "Reading Data File(2) - Start Line = 8000",
                                       "Reading Data File(3) - Start Line = 15999"}));
   // Identical sets without a Dp option are neither processed nor matched;
-  // the last set is (E14).
+  // the last set is (its last step always counts as a difference).
   EXPECT_EQ(WithPrefix(host.statuses, "Processing Data "),
             std::vector<std::string>{"Processing Data (3) - Start Line = 15999 UpTo Line = 20000."});
   EXPECT_EQ(WithPrefix(host.statuses, "Finding Matching Lines"),
@@ -499,7 +498,7 @@ TEST(DriverStopTest, StopDuringTheFirstSetEndsTheRunWithTheStopText) {
   EXPECT_EQ(host.list1.Line(host.list1.Count() - 1), kStop);
 }
 
-// E1: open failure answered No.
+// An open failure answered No.
 TEST_F(DriverTest, OpenFailureAnsweredNo) {
   host.newName = dir.Path() + "/missing-new.txt";
   host.oldName = dir.Path() + "/missing-old.txt";
@@ -547,7 +546,7 @@ TEST_F(DriverTest, OpenFailureAnsweredYes) {
   EXPECT_EQ(List1(), std::vector<std::string>{kStop});
 }
 
-// E14: identical files listed as Chng still get the heading and the ruler.
+// Identical files listed as Chng still get the heading and the ruler.
 TEST_F(DriverTest, IdenticalFilesWithChngGetAHeading) {
   host.listType = "Chng";
   Files(Numbered(1, 100), Numbered(1, 100));
@@ -571,7 +570,7 @@ TEST_F(DriverTest, IdenticalFilesWithDeltaGetAHeadingAndMatchCount) {
   EXPECT_NE(lines[3].find("MATCH = 100"), std::string::npos) << lines[3];
 }
 
-// E7: a full result list ends the listing with one message; the result line
+// A full result list ends the listing with one message; the result line
 // is still appended.
 TEST_F(DriverTest, FullResultListEndsTheListingButKeepsTheResult) {
   host.list1.SetCapacity(5);
@@ -597,7 +596,7 @@ TEST_F(DriverTest, FullResultListStopsFurtherSets) {
   EXPECT_EQ(LastLine(), result);
 }
 
-// E20: a file name longer than 255 characters is kept whole.
+// A file name longer than 255 characters is kept whole.
 TEST_F(DriverTest, LongFileNameIsKeptWhole) {
   std::string path = dir.Path();
   for (int k = 0; k < 3; ++k) {

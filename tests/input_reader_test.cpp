@@ -1,5 +1,4 @@
-// Input reading and line normalisation (spec Part 1.3, decisions E4, E14,
-// E15, E16): ReadLine over byte strings, ReadInput's compare sets, part
+// Input reading and line normalisation: ReadLine over byte strings, ReadInput's compare sets, part
 // compare and compare columns, ProcessLines' compare texts and keys.
 // The records are built through a FakeHost and PrepareRun, as a run would.
 #include "engine/input_reader.h"
@@ -201,7 +200,7 @@ TEST_F(ReadLineTest, LineOf1025CharactersGives1024And1) {
   EXPECT_EQ(ReadBytes(std::string(1025, 'a') + "\n"), (V{std::string(1024, 'a'), "a"}));
 }
 
-// E16: a line end right behind a full 1024-character line belongs to it.
+// A line end right behind a full 1024-character line belongs to it.
 struct FullLineCase {
   const char* name;
   std::string bytes;
@@ -223,7 +222,7 @@ TEST_P(FullLineTest, NoExtraEmptyLine) {
 const std::string k1024(1024, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
-    E16, FullLineTest,
+    LineEnds, FullLineTest,
     ::testing::Values(FullLineCase{"CrLf", k1024 + "\r\nb\n", {k1024, "b"}},
                       FullLineCase{"Lf", k1024 + "\nb\n", {k1024, "b"}},
                       FullLineCase{"Cr", k1024 + "\rb\n", {k1024, "b"}},
@@ -272,7 +271,7 @@ TEST_F(ReadInputTest, IdenticalFilesOf8100LinesGiveSetsOf7999And101) {
   EXPECT_EQ(TextOf(run.New(1)), "line08000") << "the next set begins with file line 8000";
   EXPECT_EQ(TextOf(run.Old(1)), "line08000");
   EXPECT_EQ(TextOf(run.New(101)), "line08100");
-  EXPECT_TRUE(run.Opt.LinesDiffer) << "the step in which the New file reports its end counts as a difference (E14)";
+  EXPECT_TRUE(run.Opt.LinesDiffer) << "the step in which the New file reports its end counts as a difference";
   EXPECT_TRUE(run.Opt.InputExhausted);
   EXPECT_TRUE(run.New(102).Anchor);
   EXPECT_EQ(run.New(102).Partner, 102);
@@ -434,7 +433,7 @@ TEST_F(ReadInputTest, WithoutCompareColumnsSameLinesDiffer) {
 }
 
 // Dcob: a raw line of at least 7 characters whose 7th is '*' is a Dp line,
-// with compare columns (Part 1.3) and without them (E4).
+// with compare columns and without them.
 class DcobTest : public RunFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DcobTest, Column7Rule) {
@@ -666,9 +665,9 @@ TEST_F(ReadInputTest, PartCompareTopBeyondTheEnd) {
   EXPECT_TRUE(run.Opt.LinesDiffer);
 }
 
-// ------------------------------------------- ReadLine against a spec model
+// ------------------------------------------- ReadLine against a model
 
-// Part 1.3 ReadLine rules 1 to 8 with E16, written from the text: the lines
+// The ReadLine rules written out plainly, one byte at a time: the lines
 // a file delivers, and whether a premature end-of-file character was met.
 struct ModelResult {
   V lines;
@@ -712,7 +711,7 @@ ModelResult ModelReadLines(const std::string& b, bool ieof) {
         ++pos;
       }
       if (line.size() == 1024) {
-        // E16: a line end right behind a full line belongs to it.
+        // A line end right behind a full line belongs to it.
         if (pos < n && b[pos] == '\r') {
           ++pos;
           if (pos < n && b[pos] == '\n') ++pos;
@@ -905,8 +904,8 @@ TEST_P(SetSequenceTest, SetsTileTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(SetSizes, SetSequenceTest, ::testing::Values(100, 137, 7999));
 
-// SqueezeAndKey (the one-pass form ProcessLines uses) against the definition
-// of Part 1.3, on lines up to 1024 characters.
+// SqueezeAndKey (the one-pass form ProcessLines uses) against the plain
+// definition, on lines up to 1024 characters.
 TEST(KeyDefinition, ProcessLinesKeysAgreeWithTheDefinitionOnLongLines) {
   std::mt19937 random(99);
   for (int round = 0; round < 3000; ++round) {

@@ -149,7 +149,7 @@ QString OneLine(QString value) {
 
 QString DefaultSettingsPath() {
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The base directory specification ignores relative values.
+  // XDG base directory rules: a relative value is ignored.
   if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
   return base + QStringLiteral("/lintrova/") + kSettingsFileName;
 }
