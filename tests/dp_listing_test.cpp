@@ -6,6 +6,7 @@
 // deleted one with its comment part blanked, and never classifies a line anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -160,8 +161,8 @@ void CheckCases(const std::vector<ListingCase>& cases) {
     const Outcome out = RunLines(c.opt, c.newLines, c.oldLines);
     const Lines body = Body(out.list);
     EXPECT_EQ(body, c.body) << "got:\n" << Show(body) << "want:\n" << Show(c.body);
-    if (!c.newCounts.empty()) EXPECT_EQ(Find(out.list, "New File Lines Processed"), c.newCounts);
-    if (!c.oldCounts.empty()) EXPECT_EQ(Find(out.list, "Old File Lines Processed"), c.oldCounts);
+    EXPECT_EQ(Find(out.list, "New File Lines Processed"), c.newCounts);
+    EXPECT_EQ(Find(out.list, "Old File Lines Processed"), c.oldCounts);
   }
 }
 
@@ -507,6 +508,65 @@ TEST(DpListing, CompareColumnsBlankOnlyWithinThem) {
   });
 }
 
+TEST(DpListing, ListingOptionsWithDpLines) {
+  Options fscl = With(kDcpp, {"Fscl"});
+  CheckCases({
+      {"Fscl: Dp and matched lines start with four blanks, no line numbers",
+       fscl,
+       {"a", "// c", "b /* x */", "n /* y */ m"},
+       {"a", "b"},
+       {"    a", "    // c", "    b /* x */", "I - n" + Blanks(9) + "m"},
+       NewCounts(3, 1, 2),
+       OldCounts(2, 0, 0)},
+      {"Icas: a part-Dp pair equal but for case is matched and shown as in the file",
+       With(kDcpp, {"Icas"}),
+       {"B = 1; // X"},
+       {"b = 1; // y"},
+       {M("B = 1; // X", 1, 1, 1)},
+       NewCounts(1, 0, 1),
+       OldCounts(1, 0, 1)},
+      {"Rovr: no reformatted pair even with a leading comment",
+       With(kDcpp, {"Rovr"}),
+       {"/* a */ b"},
+       {"b"},
+       {M("/* a */ b", 1, 1, 1)},
+       NewCounts(1, 0, 1),
+       OldCounts(1, 0, 0)},
+  });
+}
+
+TEST(DpListing, ResultTextAndFilesOfDpLinesOnly) {
+  const std::string differ = " INFORM01: The processed files have differences            .";
+  const std::string filtered = " INFORM01: The processed files compare as filtered equivalent files. ";
+  struct Case {
+    const char* name;
+    Lines newLines, oldLines, body;
+    std::string newCounts, oldCounts, result;
+  };
+  const std::vector<Case> cases = {
+      {"Old file of Dp lines only", {"a"}, {"// x", ""}, {I("a", 1, 1)}, NewCounts(1, 0, 0), OldCounts(0, 2, 0), differ},
+      {"New file of Dp lines only", {"// x"}, {"a"}, {DP("// x", 1), D("a", 1, 1)}, NewCounts(0, 1, 0), OldCounts(1, 0, 0),
+       differ},
+      {"both files of Dp lines only", {"// x", "/* y */"}, {"", "// z"}, {DP("// x", 1), DP("/* y */", 2)},
+       NewCounts(0, 2, 0), OldCounts(0, 2, 0), filtered},
+      {"differences in Dp lines and comments only",
+       {"a", "// c", "b"},
+       {"a", "", "b /* q */"},
+       {M("a", 1, 1, 2), DP("// c", 2), M("b", 3, 3)},
+       NewCounts(2, 1, 0),
+       OldCounts(2, 1, 1),
+       filtered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = RunLines(With(kDcpp), c.newLines, c.oldLines);
+    EXPECT_EQ(Body(out.list), c.body) << Show(Body(out.list));
+    EXPECT_EQ(Find(out.list, "New File Lines Processed"), c.newCounts);
+    EXPECT_EQ(Find(out.list, "Old File Lines Processed"), c.oldCounts);
+    EXPECT_EQ(out.result, c.result);
+  }
+}
+
 // --- Bad input -----------------------------------------------------------------
 
 TEST(DpListing, UnterminatedStringsAndComments) {
@@ -696,24 +756,27 @@ TEST(DpListing, BlockCommentFollowedIntoTheNextSet) {
     return f;
   };
   const Lines newFile = file("changed 3;"), oldFile = file("line 3;");
-  Options o = With(kDcpp);
-  o.setLines = 100;
-  const Outcome out = RunLines(o, newFile, oldFile);
+  for (const Lines& ticks : {Lines{}, Lines{"Xtab"}}) {
+    SCOPED_TRACE(ticks.empty() ? "as read" : "Xtab");
+    Options o = With(kDcpp, ticks);
+    o.setLines = 100;
+    const Outcome out = RunLines(o, newFile, oldFile);
 
-  Lines want = MatchedRun(newFile, 1, 2);
-  want.push_back(I("changed 3;", 3, 1));
-  want.push_back(D("line 3;", 3, 1));
-  Append(want, MatchedRun(newFile, 4, 94));
-  for (int k = 95; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
-  Append(want, MatchedRun(newFile, 130, 150));
-  const Lines body = Body(out.list);
-  EXPECT_EQ(body, want) << Show(body);
-  EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(115, 35, 1));
-  EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(115, 35, 1));
-  const SetStats s = Totals(out.list);
-  EXPECT_EQ(s.matches, 114);
-  EXPECT_EQ(s.inserted, 1);
-  EXPECT_EQ(s.deleted, 1);
+    Lines want = MatchedRun(newFile, 1, 2);
+    want.push_back(I("changed 3;", 3, 1));
+    want.push_back(D("line 3;", 3, 1));
+    Append(want, MatchedRun(newFile, 4, 94));
+    for (int k = 95; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
+    Append(want, MatchedRun(newFile, 130, 150));
+    const Lines body = Body(out.list);
+    EXPECT_EQ(body, want) << Show(body);
+    EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(115, 35, 1));
+    EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(115, 35, 1));
+    const SetStats s = Totals(out.list);
+    EXPECT_EQ(s.matches, 114);
+    EXPECT_EQ(s.inserted, 1);
+    EXPECT_EQ(s.deleted, 1);
+  }
 }
 
 // New lines 91 to 93 differ as well, so the first set ends after line 90 and
@@ -731,25 +794,28 @@ TEST(DpListing, SetCutBeforeCommentRestartsFromSavedState) {
   };
   Lines newFile = file("new "), oldFile = file("old ");
   newFile[2] = "changed 3;";
-  Options o = With(kDcpp);
-  o.setLines = 100;
-  const Outcome out = RunLines(o, newFile, oldFile);
+  for (const Lines& ticks : {Lines{}, Lines{"Xtab"}}) {
+    SCOPED_TRACE(ticks.empty() ? "as read" : "Xtab");
+    Options o = With(kDcpp, ticks);
+    o.setLines = 100;
+    const Outcome out = RunLines(o, newFile, oldFile);
 
-  Lines want = MatchedRun(newFile, 1, 2);
-  want.push_back(I("changed 3;", 3, 1));
-  want.push_back(D("line 3;", 3, 1));
-  Append(want, MatchedRun(newFile, 4, 90));
-  for (int k = 91; k <= 93; ++k) {
-    want.push_back(k == 91 ? I(newFile[k - 1], k, 3) : I(newFile[k - 1], k));
-    want.push_back(k == 91 ? D(oldFile[k - 1], k, 3) : D(oldFile[k - 1], k));
+    Lines want = MatchedRun(newFile, 1, 2);
+    want.push_back(I("changed 3;", 3, 1));
+    want.push_back(D("line 3;", 3, 1));
+    Append(want, MatchedRun(newFile, 4, 90));
+    for (int k = 91; k <= 93; ++k) {
+      want.push_back(k == 91 ? I(newFile[k - 1], k, 3) : I(newFile[k - 1], k));
+      want.push_back(k == 91 ? D(oldFile[k - 1], k, 3) : D(oldFile[k - 1], k));
+    }
+    want.push_back(M(newFile[93], 94, 94, 22));
+    for (int k = 95; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
+    for (int k = 130; k <= 150; ++k) want.push_back(M(newFile[k - 1], k, k));
+    const Lines body = Body(out.list);
+    EXPECT_EQ(body, want) << Show(body);
+    EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(115, 35, 1));
+    EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(115, 35, 1));
   }
-  want.push_back(M(newFile[93], 94, 94, 22));
-  for (int k = 95; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
-  for (int k = 130; k <= 150; ++k) want.push_back(M(newFile[k - 1], k, k));
-  const Lines body = Body(out.list);
-  EXPECT_EQ(body, want) << Show(body);
-  EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(115, 35, 1));
-  EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(115, 35, 1));
 }
 
 // Line 100 opens a comment after its code and is paired, so the first set
@@ -764,20 +830,23 @@ TEST(DpListing, BlockCommentOpenAtEndOfSet) {
     return f;
   };
   const Lines newFile = file("changed 3;"), oldFile = file("line 3;");
-  Options o = With(kDcpp);
-  o.setLines = 100;
-  const Outcome out = RunLines(o, newFile, oldFile);
+  for (const Lines& ticks : {Lines{}, Lines{"Xtab"}}) {
+    SCOPED_TRACE(ticks.empty() ? "as read" : "Xtab");
+    Options o = With(kDcpp, ticks);
+    o.setLines = 100;
+    const Outcome out = RunLines(o, newFile, oldFile);
 
-  Lines want = MatchedRun(newFile, 1, 2);
-  want.push_back(I("changed 3;", 3, 1));
-  want.push_back(D("line 3;", 3, 1));
-  Append(want, MatchedRun(newFile, 4, 100));
-  for (int k = 101; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
-  Append(want, MatchedRun(newFile, 130, 150));
-  const Lines body = Body(out.list);
-  EXPECT_EQ(body, want) << Show(body);
-  EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(121, 29, 2));
-  EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(121, 29, 2));
+    Lines want = MatchedRun(newFile, 1, 2);
+    want.push_back(I("changed 3;", 3, 1));
+    want.push_back(D("line 3;", 3, 1));
+    Append(want, MatchedRun(newFile, 4, 100));
+    for (int k = 101; k <= 129; ++k) want.push_back(DP(newFile[k - 1], k));
+    Append(want, MatchedRun(newFile, 130, 150));
+    const Lines body = Body(out.list);
+    EXPECT_EQ(body, want) << Show(body);
+    EXPECT_EQ(Find(out.list, "New File Lines Processed"), NewCounts(121, 29, 2));
+    EXPECT_EQ(Find(out.list, "Old File Lines Processed"), OldCounts(121, 29, 2));
+  }
 }
 
 // Identical first set: every pair is listed as matched, Dp lines as Dp lines,
@@ -804,15 +873,24 @@ struct Classified {
   bool dp = false, part = false;
   std::string raw;      // as read: TABs as blanks, an empty line as one blank
   std::string blanked;  // raw with the comment parts found blanked
+  int offset = 0;       // where the compare columns start
   int compLength = 0;
 };
 
 struct Config {
   int dp;
-  std::string udcPart;
-  bool xdpl;
-  int ccolStart;  // 0: no compare columns
-  int32_t setLines;
+  std::string udcPart = "No";
+  Lines ticks;        // Xdpl, Lorl, Fmvl
+  int ccolStart = 0;  // 0: no compare columns
+  int ccolStop = 0;   // 0: to the end of the line
+  int32_t setLines = 7999;
+  bool Has(const std::string& t) const { return std::find(ticks.begin(), ticks.end(), t) != ticks.end(); }
+  std::string Name() const {
+    std::string s = std::string(kDpNames[dp]) + " " + udcPart + " set " + std::to_string(setLines);
+    for (const auto& t : ticks) s += " " + t;
+    if (ccolStart > 0) s += " Ccol " + std::to_string(ccolStart) + ":" + std::to_string(ccolStop);
+    return s;
+  }
 };
 
 std::vector<Classified> ClassifyFile(const Config& c, const Lines& lines) {
@@ -830,23 +908,21 @@ std::vector<Classified> ClassifyFile(const Config& c, const Lines& lines) {
     if (c.ccolStart > 0) {
       if (c.ccolStart > length) {
         k.dp = true;  // shorter than the compare start column
-        k.compLength = 0;
         out.push_back(k);
         continue;
       }
       offset = c.ccolStart - 1;
       n = length - offset;
+      if (c.ccolStop > 0) n = std::min(n, c.ccolStop - c.ccolStart + 1);
     }
+    k.offset = offset;
     k.compLength = n;
     if (c.dp == kDcob && length >= 7 && k.raw[6] == '*') E.DpLine = true;
-    std::string T = k.raw.substr(static_cast<std::size_t>(offset));
+    std::string T = k.raw.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
     bool done = false;
     if (c.ccolStart == 0) {
-      bool allBlank = T.find_first_not_of(' ') == std::string::npos;
-      if (n == 1 && T[0] == ' ') {
-        E.DpLine = true;
-        done = true;
-      } else if (c.dp != kDsem && allBlank) {
+      const bool allBlank = T.find_first_not_of(' ') == std::string::npos;
+      if ((n == 1 && T[0] == ' ') || (c.dp != kDsem && allBlank)) {
         E.DpLine = true;
         done = true;
       } else if (c.dp == kDblk) {
@@ -871,24 +947,26 @@ std::vector<Classified> ClassifyFile(const Config& c, const Lines& lines) {
     }
     k.dp = E.DpLine;
     k.part = E.PartDp;
-    k.blanked = k.raw.substr(0, static_cast<std::size_t>(offset)) + T;
+    k.blanked.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(n), T);
     out.push_back(k);
   }
   return out;
 }
 
-std::string Squeezed(const Classified& k, int offset) {
+// The text the matcher compares: the compare columns, blanked, blanks removed.
+std::string Squeezed(const Classified& k) {
   std::string s;
-  for (std::size_t i = static_cast<std::size_t>(offset); i < k.blanked.size(); ++i)
-    if (k.blanked[i] != ' ') s += k.blanked[i];
+  for (int i = k.offset; i < k.offset + k.compLength; ++i)
+    if (k.blanked[static_cast<std::size_t>(i)] != ' ') s += k.blanked[static_cast<std::size_t>(i)];
   return s;
 }
 
 // The reformat test on the texts as the listing holds them.
 bool SameAfterReformat(const std::string& a, const std::string& b, int compA, int compB, int ccolStart) {
   if (a == b) return true;
-  if (ccolStart > 0 && compA == compB && a.substr(static_cast<std::size_t>(ccolStart) - 1, static_cast<std::size_t>(compA)) ==
-                                            b.substr(static_cast<std::size_t>(ccolStart) - 1, static_cast<std::size_t>(compB)))
+  if (ccolStart > 0 && compA == compB &&
+      a.compare(static_cast<std::size_t>(ccolStart) - 1, static_cast<std::size_t>(compA), b,
+                static_cast<std::size_t>(ccolStart) - 1, static_cast<std::size_t>(compB)) == 0)
     return true;
   const std::size_t shorter = std::min(a.size(), b.size());
   if (a.compare(0, shorter, b, 0, shorter) != 0) return false;
@@ -935,6 +1013,18 @@ Lines RandomFile(std::mt19937& rng, int lines) {
   return f;
 }
 
+// The same line with other blanks or with a comment added: equal under the
+// options that see the comment, changed under the others.
+std::string Reformatted(std::mt19937& rng, const std::string& line) {
+  static const char* const kTails[] = {" // r", " /* r */", " { r }", " # r", " ' r", " <!-- r -->", "  ", "\t"};
+  std::uniform_int_distribution<int> pick(0, 9);
+  const int k = pick(rng);
+  if (k < 8) return line + kTails[k];
+  if (k == 8) return "  " + line;
+  const std::size_t at = line.empty() ? 0 : static_cast<std::size_t>(rng() % line.size());
+  return line.substr(0, at) + " " + line.substr(at);
+}
+
 Lines Mutate(std::mt19937& rng, const Lines& base) {
   Lines f;
   std::uniform_int_distribution<int> percent(0, 99);
@@ -946,7 +1036,20 @@ Lines Mutate(std::mt19937& rng, const Lines& base) {
       continue;
     }
     if (r < 20) Append(f, RandomFile(rng, 1 + percent(rng) % 3));  // inserted before
+    if (r >= 85) {
+      f.push_back(Reformatted(rng, line));
+      continue;
+    }
     f.push_back(line);
+  }
+  // A block of lines moved elsewhere.
+  if (f.size() > 20) {
+    const std::size_t length = 4 + static_cast<std::size_t>(percent(rng) % 4);
+    const std::size_t from = static_cast<std::size_t>(percent(rng)) * (f.size() - length) / 100;
+    Lines block(f.begin() + static_cast<std::ptrdiff_t>(from), f.begin() + static_cast<std::ptrdiff_t>(from + length));
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(from), f.begin() + static_cast<std::ptrdiff_t>(from + length));
+    const std::size_t to = static_cast<std::size_t>(percent(rng)) * f.size() / 100;
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), block.begin(), block.end());
   }
   return f;
 }
@@ -962,33 +1065,45 @@ int NumberAt(const std::string& line, std::size_t at) {
 }
 
 void CheckProperty(const Config& c, const Lines& newFile, const Lines& oldFile) {
-  Options o = With(c.dp);
+  Options o = With(c.dp, c.ticks);
   o.udcPart = c.udcPart;
   o.setLines = c.setLines;
-  if (c.xdpl) o.ticks.push_back("Xdpl");
   if (c.ccolStart > 0) {
     o.ticks.push_back("Ccol");
     o.ccolStart = std::to_string(c.ccolStart);
+    o.ccolStop = c.ccolStop > 0 ? std::to_string(c.ccolStop) : "EOL";
   }
+  const bool xdpl = c.Has("Xdpl"), lorl = c.Has("Lorl"), fmvl = c.Has("Fmvl");
   const Outcome out = RunLines(o, newFile, oldFile);
   const std::vector<Classified> nc = ClassifyFile(c, newFile), oc = ClassifyFile(c, oldFile);
-  const int offset = c.ccolStart > 0 ? c.ccolStart - 1 : 0;
   // Listed text: a flagged line with its comments blanked, others as read.
   auto blankedText = [](const Classified& k) { return k.dp || k.part ? k.blanked : k.raw; };
-  auto matchedText = [&](const Classified& k) { return c.xdpl ? blankedText(k) : k.raw; };
+  auto matchedText = [&](const Classified& k) { return xdpl ? blankedText(k) : k.raw; };
 
   std::map<int, std::string> newSeen, oldSeen;  // line number -> how it was listed
-  int matches = 0, reformatted = 0, inserted = 0, deleted = 0, dpListed = 0;
-  int lastNew = 0, lastOld = 0;
+  std::map<int, int> movedNew, movedOld;         // moved pairs, seen from each side
+  int matches = 0, reformatted = 0, inserted = 0, deleted = 0, moved = 0, dpListed = 0;
+  int lastNew = 0, lastOld = 0, lastReformOld = 0;
   const Lines body = Body(out.list);
   ASSERT_FALSE(body.empty());
   for (const auto& line : body) {
     SCOPED_TRACE(Show({line}));
+    ASSERT_GE(line.size(), 90u);
     const std::string flag = line.substr(0, 4), text = line.substr(4, 80);
-    const bool dpLine = flag == "    " && line.compare(91, 11, "DPLINE(NEW)") == 0;
-    const bool hasNew = flag != "D - ", hasOld = !dpLine && flag != "I - ";
-    ASSERT_TRUE(flag == "    " || flag == "RN- " || flag == "I - " || flag == "D - ");
-    const int n = hasNew ? NumberAt(line, 85) : 0, oNum = hasOld ? NumberAt(line, 104) : 0;
+    const int at85 = NumberAt(line, 85), at104 = line.size() >= 109 ? NumberAt(line, 104) : -1;
+    if (flag == "RO- ") {
+      ASSERT_TRUE(lorl);
+      EXPECT_EQ(at85, lastReformOld) << "not beside its RN- line";
+      ASSERT_TRUE(at85 >= 1 && at85 <= static_cast<int>(oc.size()));
+      EXPECT_EQ(text, Field(matchedText(oc[at85 - 1])));
+      continue;
+    }
+    const bool dpLine = flag == "    " && line.size() >= 102 && line.compare(91, 11, "DPLINE(NEW)") == 0;
+    ASSERT_TRUE(flag == "    " || flag == "RN- " || flag == "I - " || flag == "D - " || flag == "IM- " ||
+                flag == "DM- ");
+    const bool hasNew = flag != "D - " && flag != "DM- ";
+    const bool hasOld = !dpLine && flag != "I - " && flag != "IM- ";
+    const int n = hasNew ? at85 : 0, oNum = hasOld ? at104 : 0;
     ASSERT_TRUE(!hasNew || (n >= 1 && n <= static_cast<int>(nc.size())));
     ASSERT_TRUE(!hasOld || (oNum >= 1 && oNum <= static_cast<int>(oc.size())));
     if (hasNew) {
@@ -1009,34 +1124,49 @@ void CheckProperty(const Config& c, const Lines& newFile, const Lines& oldFile) 
       const Classified &a = nc[n - 1], &b = oc[oNum - 1];
       EXPECT_FALSE(a.dp) << "a Dp line matched";
       EXPECT_FALSE(b.dp) << "an Old Dp line matched";
-      EXPECT_EQ(Squeezed(a, offset), Squeezed(b, offset)) << "paired lines differ";
+      EXPECT_EQ(Squeezed(a), Squeezed(b)) << "paired lines differ";
       const bool same = SameAfterReformat(blankedText(a), blankedText(b), a.compLength, b.compLength, c.ccolStart);
       EXPECT_EQ(flag, same ? "    " : "RN- ");
       EXPECT_EQ(text, Field(matchedText(a)));
       (flag == "RN- " ? reformatted : matches) += 1;
+      lastReformOld = flag == "RN- " ? oNum : 0;
     } else if (hasNew) {
       EXPECT_FALSE(nc[n - 1].dp) << "a Dp line inserted";
       EXPECT_EQ(text, Field(blankedText(nc[n - 1])));
       ++inserted;
+      if (flag == "IM- ") {
+        ASSERT_TRUE(fmvl);
+        ASSERT_TRUE(at104 >= 1 && at104 <= static_cast<int>(oc.size()));
+        movedNew[n] = at104;
+        EXPECT_FALSE(oc[at104 - 1].dp) << "moved to an Old Dp line";
+        EXPECT_EQ(Squeezed(nc[n - 1]), Squeezed(oc[at104 - 1])) << "moved lines differ";
+      }
     } else {
       EXPECT_FALSE(oc[oNum - 1].dp) << "an Old Dp line deleted";
       EXPECT_EQ(text, Field(blankedText(oc[oNum - 1])));
       ++deleted;
+      if (flag == "DM- ") {
+        ASSERT_TRUE(fmvl);
+        movedOld[at85] = oNum;
+        ++moved;
+      }
     }
   }
+  EXPECT_EQ(movedNew, movedOld) << "moved pairs not listed from both sides";
   int newDp = 0, newPart = 0, oldDp = 0, oldPart = 0;
   for (std::size_t k = 0; k < nc.size(); ++k) {
     newDp += nc[k].dp;
     newPart += nc[k].part;
-    const bool listed = newSeen.count(static_cast<int>(k) + 1) != 0;
-    EXPECT_EQ(listed, !nc[k].dp || !c.xdpl) << "New line " << k + 1;
+    EXPECT_EQ(newSeen.count(static_cast<int>(k) + 1) != 0, !nc[k].dp || !xdpl) << "New line " << k + 1;
   }
   for (std::size_t k = 0; k < oc.size(); ++k) {
     oldDp += oc[k].dp;
     oldPart += oc[k].part;
     EXPECT_EQ(oldSeen.count(static_cast<int>(k) + 1) != 0, !oc[k].dp) << "Old line " << k + 1;
   }
-  if (c.xdpl) EXPECT_EQ(dpListed, 0);
+  if (xdpl) {
+    EXPECT_EQ(dpListed, 0);
+  }
   const SetStats s = Totals(out.list);
   EXPECT_EQ(s.matches, matches);
   EXPECT_EQ(s.reformatted, reformatted);
@@ -1048,22 +1178,34 @@ void CheckProperty(const Config& c, const Lines& newFile, const Lines& oldFile) 
             NewCounts(static_cast<int>(newFile.size()) - newDp, newDp, newPart));
   EXPECT_EQ(Find(out.list, "Old File Lines Processed"),
             OldCounts(static_cast<int>(oldFile.size()) - oldDp, oldDp, oldPart));
+  if (fmvl) {
+    char b[80];
+    std::snprintf(b, sizeof b, "%7d Number of Moved lines detected", moved);
+    EXPECT_EQ(Find(out.list, "Number of Moved lines detected"), b);
+  }
 }
 
 TEST(DpListing, RandomFilePairsKeepEveryLineAndCount) {
+  // Option sets tried for every Dp option; sets of 37 lines make the files
+  // span several compare sets, most of them cut by the matcher.
+  const std::vector<Config> variants = {
+      {kNone, "No", {}, 0, 0, 7999},
+      {kNone, "Yes", {"Xdpl"}, 0, 0, 7999},
+      {kNone, "No", {}, 3, 0, 37},
+      {kNone, "Yes", {"Xdpl"}, 0, 0, 37},
+      {kNone, "No", {"Lorl"}, 0, 0, 37},
+      {kNone, "Yes", {"Fmvl"}, 0, 0, 7999},
+      {kNone, "No", {"Fmvl", "Lorl", "Xdpl"}, 0, 0, 37},
+      {kNone, "Yes", {"Lorl"}, 2, 12, 37},
+  };
   for (int dp = kDsem; dp <= kDudc; ++dp) {
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
-      std::mt19937 rng(seed * 7919u + static_cast<uint32_t>(dp));
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      Config c = variants[v];
+      c.dp = dp;
+      std::mt19937 rng(static_cast<uint32_t>(v * 7919 + static_cast<std::size_t>(dp) * 104729 + 1));
       const Lines oldFile = RandomFile(rng, 60 + static_cast<int>(rng() % 90));
       const Lines newFile = Mutate(rng, oldFile);
-      const Config c{dp, seed % 2 ? "No" : "Yes", seed % 2 == 0, seed == 3 ? 3 : 0, seed <= 2 ? 7999 : 37};
-      SCOPED_TRACE(std::string(kDpNames[dp]) + " seed " + std::to_string(seed) + (c.xdpl ? " Xdpl" : "") +
-                   (c.ccolStart ? " Ccol 3" : "") + " set " + std::to_string(c.setLines));
-      if (std::getenv("DPL_TRACE")) {
-        std::fprintf(stderr, "dp %d seed %u\n", dp, seed);
-        std::ofstream("/tmp/dpl-new.txt", std::ios::binary) << Bytes(newFile);
-        std::ofstream("/tmp/dpl-old.txt", std::ios::binary) << Bytes(oldFile);
-      }
+      SCOPED_TRACE(c.Name());
       CheckProperty(c, newFile, oldFile);
       if (::testing::Test::HasFatalFailure()) return;
     }
