@@ -16,7 +16,8 @@ int RunWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   InitHelpResource();
   QApplication::setApplicationName(QStringLiteral("lintrova"));
-  QApplication::setApplicationDisplayName(kApplicationTitle);
+  // The application title names message boxes; it is not made the display
+  // name, which Qt would append to every window caption.
   QApplication::setApplicationVersion(QStringLiteral(LINTROVA_VERSION));
 
   // Qt has taken its own options out; the rest are the New and Old names,
