@@ -551,5 +551,17 @@ TEST_F(MainWindowTest, CommandLineNamesPushTheLoadedOnesIntoHistory) {
   EXPECT_EQ(w.MnCbOldFileNm->currentText(), QStringLiteral("/x/Second.txt"));
 }
 
+
+// A settings file written by hand ticks the options its summary names at the
+// next start, and a line the reader cannot use leaves the defaults.
+TEST_F(MainWindowTest, HandWrittenSettingsTickTheirOptions) {
+  QDir().mkpath(Path("cfg"));
+  WriteFile("cfg/Lintrv32.ini", {"[Lintrv32]", "OptsUsed=Sbsl", "this line means nothing", "XTab="});
+  TFrmMain& w = Window();
+  EXPECT_TRUE(w.PrCkSbsl->isChecked());
+  EXPECT_FALSE(w.PrCkIcas->isChecked());
+  EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Sbsl"));
+}
+
 }  // namespace
 }  // namespace lintrova::ui
