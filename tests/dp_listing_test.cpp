@@ -1006,7 +1006,14 @@ Lines RandomFile(std::mt19937& rng, int lines) {
   std::uniform_int_distribution<int> percent(0, 99), id(0, 39);
   for (int k = 0; k < lines; ++k) {
     if (percent(rng) < 50)
-      f.push_back("v" + std::to_string(id(rng)) + " = " + std::to_string(id(rng)) + ";");
+    {
+      std::string line = "v";
+      line += std::to_string(id(rng));
+      line += " = ";
+      line += std::to_string(id(rng));
+      line += ';';
+      f.push_back(line);
+    }
     else
       f.push_back(Fragments()[static_cast<std::size_t>(pick(rng))]);
   }

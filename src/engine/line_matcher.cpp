@@ -347,35 +347,15 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
 bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   if (n + 6 > run_.NewFile.LineCount || o + 6 > run_.OldFile.LineCount) return false;
   static constexpr int kGapPatterns[8][2] = {{1, 1}, {1, 0}, {0, 1}, {2, 2}, {2, 0}, {0, 2}, {2, 1}, {1, 2}};
-  if (classesBuilt_) {
-    // The same tests by rank: the first non-Dp line at or after index i has
-    // the rank of the number of non-Dp lines before i.
-    for (const auto& pattern : kGapPatterns) {
-      const int32_t rx = newBefore_[n + (pattern[0] > 0)] + (pattern[0] == 2);
-      const int32_t ry = oldBefore_[o + (pattern[1] > 0)] + (pattern[1] == 2);
-      if (RankEqual(rx, ry) && RankEqual(rx + 1, ry + 1) && RankEqual(rx + 2, ry + 2)) {
-        n = newLine_[rx];
-        o = oldLine_[ry];
-        return true;
-      }
-    }
-    return false;
-  }
+  // By rank (the classes exist before the first sweep): the first non-Dp
+  // line at or after index i has the rank of the number of non-Dp lines
+  // before i.
   for (const auto& pattern : kGapPatterns) {
-    int32_t x = pattern[0] == 0 ? run_.NextNonDpNew(n) : NextN(n);
-    if (pattern[0] == 2) x = NextN(x);
-    int32_t y = pattern[1] == 0 ? run_.NextNonDpOld(o) : NextO(o);
-    if (pattern[1] == 2) y = NextO(y);
-    int32_t a = x, b = y;
-    bool ok = true;
-    for (int step = 0; step < 3 && ok; ++step) {
-      ok = a <= newCount_ && b <= oldCount_ && Equal(a, b);
-      a = NextN(a);
-      b = NextO(b);
-    }
-    if (ok) {
-      n = x;
-      o = y;
+    const int32_t rx = newBefore_[n + (pattern[0] > 0)] + (pattern[0] == 2);
+    const int32_t ry = oldBefore_[o + (pattern[1] > 0)] + (pattern[1] == 2);
+    if (RankEqual(rx, ry) && RankEqual(rx + 1, ry + 1) && RankEqual(rx + 2, ry + 2)) {
+      n = newLine_[rx];
+      o = oldLine_[ry];
       return true;
     }
   }

@@ -66,9 +66,12 @@ struct CompareRun {
     while (NewLineTable[i].DpLine) ++i;
     return i;
   }
+  // No upper test, as callers pass at most the end-of-set entry; the bound
+  // only keeps a walk past it inside the table.
   int32_t NextNonDpOld(int32_t i) const {
     if (!Opt.DpActive) return i;
-    while (OldLineTable[i].DpLine) ++i;
+    const int32_t size = static_cast<int32_t>(OldLineTable.size());
+    while (i < size && OldLineTable[i].DpLine) ++i;
     return i;
   }
   int32_t PrevNonDpNew(int32_t i) const {
