@@ -1,6 +1,7 @@
 #include "engine/line_matcher.h"
 
 #include "engine/moved_lines.h"
+#include "engine/ranked_lines.h"
 
 namespace lintrova {
 
@@ -33,14 +34,6 @@ class LineMatcher {
   }
   void BuildClasses();
   void BuildRanks();
-  // Equal pairs from ranks (i, j) onwards / backwards, by whole stretches of
-  // one repeated line; the same count the pair-by-pair walk would give.
-  int32_t EqualAhead(int32_t i, int32_t j) const;
-  int32_t EqualBehind(int32_t i, int32_t j) const;
-  bool RankEqual(int32_t i, int32_t j) const {
-    return i >= 0 && j >= 0 && i < newRanked_ && j < oldRanked_ && newClass_[newLine_[i]] == oldClass_[oldLine_[j]];
-  }
-
   void Setup();
   void ScanWindow();
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
@@ -72,11 +65,9 @@ class LineMatcher {
 
   bool classesBuilt_ = false;
   std::vector<int32_t> newClass_, oldClass_;
-  // Non-Dp lines in order: rank -> line, line -> number of non-Dp lines
-  // before it, and the length of the stretch of one class from / up to a rank.
-  int32_t newRanked_ = 0, oldRanked_ = 0;
-  std::vector<int32_t> newLine_, oldLine_, newBefore_, oldBefore_;
-  std::vector<int32_t> newRunAhead_, oldRunAhead_, newRunBehind_, oldRunBehind_;
+  RankedLines newRank_, oldRank_;
+  RankedClasses newStretch_, oldStretch_;
+  RankedPairs pairs_{&newRank_, &oldRank_, &newStretch_, &oldStretch_};
 };
 
 void LineMatcher::BuildClasses() {
@@ -103,57 +94,10 @@ void LineMatcher::BuildClasses() {
 }
 
 void LineMatcher::BuildRanks() {
-  auto build = [](const std::vector<TLineEntry>& T, int32_t count, const std::vector<int32_t>& cls,
-                  std::vector<int32_t>& line, std::vector<int32_t>& before, std::vector<int32_t>& ahead,
-                  std::vector<int32_t>& behind) {
-    line.clear();
-    before.assign(static_cast<std::size_t>(count) + 3, 0);
-    for (int32_t i = 1; i <= count + 2; ++i) {
-      before[static_cast<std::size_t>(i)] = static_cast<int32_t>(line.size());
-      if (i <= count && !T[static_cast<std::size_t>(i)].DpLine) line.push_back(i);
-    }
-    const int32_t ranked = static_cast<int32_t>(line.size());
-    line.push_back(count + 1);  // the sentinel follows the last line
-    ahead.assign(static_cast<std::size_t>(ranked) + 1, 0);
-    behind.assign(static_cast<std::size_t>(ranked) + 1, 0);
-    for (int32_t r = ranked - 1; r >= 0; --r) {
-      const bool same = r + 1 < ranked && cls[line[r]] == cls[line[r + 1]];
-      ahead[r] = same ? ahead[r + 1] + 1 : 1;
-    }
-    for (int32_t r = 0; r < ranked; ++r) {
-      const bool same = r > 0 && cls[line[r]] == cls[line[r - 1]];
-      behind[r] = same ? behind[r - 1] + 1 : 1;
-    }
-    return ranked;
-  };
-  newRanked_ = build(N_, newCount_, newClass_, newLine_, newBefore_, newRunAhead_, newRunBehind_);
-  oldRanked_ = build(O_, oldCount_, oldClass_, oldLine_, oldBefore_, oldRunAhead_, oldRunBehind_);
-}
-
-int32_t LineMatcher::EqualAhead(int32_t i, int32_t j) const {
-  int32_t total = 0;
-  while (RankEqual(i, j)) {
-    const int32_t a = newRunAhead_[i], b = oldRunAhead_[j];
-    const int32_t m = a < b ? a : b;
-    total += m;
-    if (a != b) break;  // one side changes class while the other does not
-    i += m;
-    j += m;
-  }
-  return total;
-}
-
-int32_t LineMatcher::EqualBehind(int32_t i, int32_t j) const {
-  int32_t total = 0;
-  while (RankEqual(i, j)) {
-    const int32_t a = newRunBehind_[i], b = oldRunBehind_[j];
-    const int32_t m = a < b ? a : b;
-    total += m;
-    if (a != b) break;
-    i -= m;
-    j -= m;
-  }
-  return total;
+  newRank_.Build(N_, newCount_);
+  oldRank_.Build(O_, oldCount_);
+  newStretch_.Build(newRank_.ranked, [this](int32_t r) { return newClass_[newRank_.line[r]]; });
+  oldStretch_.Build(oldRank_.ranked, [this](int32_t r) { return oldClass_[oldRank_.line[r]]; });
 }
 
 void LineMatcher::Setup() {
@@ -267,13 +211,13 @@ void LineMatcher::ScanWindow() {
       while (o1 < wOldEnd_) {
         if (n1 < wNewEnd_ && Equal(n1, o1)) {
           // Take every equal pair up to the window's ends at once.
-          const int32_t i = newBefore_[n1], j = oldBefore_[o1];
-          int32_t k = EqualAhead(i, j);
-          k = MinInt(k, newBefore_[wNewEnd_] - i);
-          k = MinInt(k, oldBefore_[wOldEnd_] - j);
+          const int32_t i = newRank_.before[n1], j = oldRank_.before[o1];
+          int32_t k = pairs_.Ahead(i, j);
+          k = MinInt(k, newRank_.before[wNewEnd_] - i);
+          k = MinInt(k, oldRank_.before[wOldEnd_] - j);
           L += k;
-          n1 = newLine_[i + k];
-          o1 = oldLine_[j + k];
+          n1 = newRank_.line[i + k];
+          o1 = oldRank_.line[j + k];
         } else if (firstSweep_ && L == 1) {
           L = 0;
           break;
@@ -307,13 +251,13 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
     int32_t y = PrevO(o);
     if (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
       // The pairs walked back, limited to lines above the window start.
-      const int32_t i = newBefore_[x], j = oldBefore_[y];
-      int32_t k = EqualBehind(i, j);
-      k = MinInt(k, i - newBefore_[wNewStart_ + 1] + 1);
-      k = MinInt(k, j - oldBefore_[wOldStart_ + 1] + 1);
+      const int32_t i = newRank_.before[x], j = oldRank_.before[y];
+      int32_t k = pairs_.Behind(i, j);
+      k = MinInt(k, i - newRank_.before[wNewStart_ + 1] + 1);
+      k = MinInt(k, j - oldRank_.before[wOldStart_ + 1] + 1);
       back = k;
-      bn = newLine_[i - k + 1];
-      bo = oldLine_[j - k + 1];
+      bn = newRank_.line[i - k + 1];
+      bo = oldRank_.line[j - k + 1];
     }
   }
   if (firstSweep_ && L + back >= 4) {
@@ -351,11 +295,11 @@ bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   // line at or after index i has the rank of the number of non-Dp lines
   // before i.
   for (const auto& pattern : kGapPatterns) {
-    const int32_t rx = newBefore_[n + (pattern[0] > 0)] + (pattern[0] == 2);
-    const int32_t ry = oldBefore_[o + (pattern[1] > 0)] + (pattern[1] == 2);
-    if (RankEqual(rx, ry) && RankEqual(rx + 1, ry + 1) && RankEqual(rx + 2, ry + 2)) {
-      n = newLine_[rx];
-      o = oldLine_[ry];
+    const int32_t rx = newRank_.before[n + (pattern[0] > 0)] + (pattern[0] == 2);
+    const int32_t ry = oldRank_.before[o + (pattern[1] > 0)] + (pattern[1] == 2);
+    if (pairs_.Equal(rx, ry) && pairs_.Equal(rx + 1, ry + 1) && pairs_.Equal(rx + 2, ry + 2)) {
+      n = newRank_.line[rx];
+      o = oldRank_.line[ry];
       return true;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/ranked_lines.h"
+
 namespace lintrova {
 
 namespace {
@@ -47,15 +49,10 @@ class MovedLineFinder {
   // they let a run be followed a whole stretch of one repeated line at once.
   void BuildClasses();
   void BuildFreeStretches();
-  int32_t FreeAhead(int32_t i, int32_t j) const;
-  int32_t FreeBehind(int32_t i, int32_t j) const;
-  bool FreeRankEqual(int32_t i, int32_t j) const {
-    return i >= 0 && j >= 0 && i < newRanked_ && j < oldRanked_ && newFree_[i] == oldFree_[j];
-  }
   std::vector<int32_t> newClass_, oldClass_;
-  int32_t newRanked_ = 0, oldRanked_ = 0;
-  std::vector<int32_t> newLine_, oldLine_, newBefore_, oldBefore_;
-  std::vector<int32_t> newFree_, oldFree_, newAhead_, oldAhead_, newBehind_, oldBehind_;
+  RankedLines newRank_, oldRank_;
+  RankedClasses newFree_, oldFree_;
+  RankedPairs freePairs_{&newRank_, &oldRank_, &newFree_, &oldFree_};
   // The next free Old line along each chain of equal lines, so that a scan
   // passes over matched and moved lines without visiting them one by one.
   std::vector<int32_t> nextFreeInChain_;
@@ -122,68 +119,27 @@ void MovedLineFinder::BuildClasses() {
     if (oldClass_[head] != head)
       for (int32_t c = head; c > 0 && c < oldEnd_; c = O_[c].SameTextLink) oldClass_[c] = head;
   }
-  auto ranks = [](const std::vector<TLineEntry>& T, int32_t count, std::vector<int32_t>& line,
-                  std::vector<int32_t>& before) {
-    line.clear();
-    before.assign(static_cast<std::size_t>(count) + 3, 0);
-    for (int32_t i = 1; i <= count + 2; ++i) {
-      before[static_cast<std::size_t>(i)] = static_cast<int32_t>(line.size());
-      if (i <= count && !T[static_cast<std::size_t>(i)].DpLine) line.push_back(i);
-    }
-    const int32_t ranked = static_cast<int32_t>(line.size());
-    line.push_back(count + 1);
-    return ranked;
-  };
-  newRanked_ = ranks(N_, newCount_, newLine_, newBefore_);
-  oldRanked_ = ranks(O_, oldCount_, oldLine_, oldBefore_);
+  newRank_.Build(N_, newCount_);
+  oldRank_.Build(O_, oldCount_);
 }
 
 void MovedLineFinder::BuildFreeStretches() {
-  auto build = [](int32_t ranked, const std::vector<int32_t>& line, const std::vector<int32_t>& cls, auto free,
-                  int32_t own, std::vector<int32_t>& fc, std::vector<int32_t>& ahead, std::vector<int32_t>& behind) {
-    fc.resize(static_cast<std::size_t>(ranked) + 1);
-    for (int32_t r = 0; r < ranked; ++r) fc[r] = free(line[r]) ? cls[line[r]] : own - r;
-    ahead.resize(static_cast<std::size_t>(ranked) + 1);
-    behind.resize(static_cast<std::size_t>(ranked) + 1);
-    for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && fc[r] == fc[r + 1] ? ahead[r + 1] + 1 : 1;
-    for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && fc[r] == fc[r - 1] ? behind[r - 1] + 1 : 1;
-  };
-  build(newRanked_, newLine_, newClass_, [this](int32_t n) { return FreeNew(n); }, -(1 << 30) - (1 << 28),
-        newFree_, newAhead_, newBehind_);
-  build(oldRanked_, oldLine_, oldClass_, [this](int32_t o) { return FreeOld(o); }, -(1 << 29), oldFree_, oldAhead_,
-        oldBehind_);
+  // A line that is not free gets a class of its own, so no stretch runs
+  // through it.
+  newFree_.Build(newRank_.ranked, [this](int32_t r) {
+    const int32_t n = newRank_.line[r];
+    return FreeNew(n) ? newClass_[n] : -(1 << 30) - (1 << 28) - r;
+  });
+  oldFree_.Build(oldRank_.ranked, [this](int32_t r) {
+    const int32_t o = oldRank_.line[r];
+    return FreeOld(o) ? oldClass_[o] : -(1 << 29) - r;
+  });
   nextFreeInChain_.assign(static_cast<std::size_t>(oldCount_) + 2, oldEnd_);
   for (int32_t o = oldCount_; o >= 1; --o) {
     const int32_t link = O_[o].SameTextLink;
     if (link <= o || link > oldCount_) continue;  // the chain ends here
     nextFreeInChain_[o] = FreeOld(link) ? link : nextFreeInChain_[link];
   }
-}
-
-int32_t MovedLineFinder::FreeAhead(int32_t i, int32_t j) const {
-  int32_t total = 0;
-  while (FreeRankEqual(i, j)) {
-    const int32_t a = newAhead_[i], b = oldAhead_[j];
-    const int32_t m = a < b ? a : b;
-    total += m;
-    if (a != b) break;  // one side changes class while the other does not
-    i += m;
-    j += m;
-  }
-  return total;
-}
-
-int32_t MovedLineFinder::FreeBehind(int32_t i, int32_t j) const {
-  int32_t total = 0;
-  while (FreeRankEqual(i, j)) {
-    const int32_t a = newBehind_[i], b = oldBehind_[j];
-    const int32_t m = a < b ? a : b;
-    total += m;
-    if (a != b) break;
-    i -= m;
-    j -= m;
-  }
-  return total;
 }
 
 void MovedLineFinder::Run() {
@@ -217,10 +173,10 @@ void MovedLineFinder::Scan() {
     if (o <= oldCount_ && !FreeOld(o)) o = nextFreeInChain_[o];
     while (o <= oldCount_) {
       // Every free equal pair that follows, taken at once.
-      const int32_t i = newBefore_[n + 1], j = oldBefore_[o + 1];
-      const int32_t k = FreeAhead(i, j);
-      const int32_t n1 = newLine_[i + k];
-      const int32_t o1 = oldLine_[j + k];
+      const int32_t i = newRank_.before[n + 1], j = oldRank_.before[o + 1];
+      const int32_t k = freePairs_.Ahead(i, j);
+      const int32_t n1 = newRank_.line[i + k];
+      const int32_t o1 = oldRank_.line[j + k];
       RecordMovedRun(n, o, 1 + k, n1, o1);
       if (n1 > restart_) restart_ = n1;
       o = nextFreeInChain_[o];
@@ -236,15 +192,15 @@ void MovedLineFinder::RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1
   int32_t back = 0;
   int32_t first = n, firstOld = o;
   // The free equal pairs before it, above line 1 of either table.
-  const int32_t i = newBefore_[n] - 1, j = oldBefore_[o] - 1;
+  const int32_t i = newRank_.before[n] - 1, j = oldRank_.before[o] - 1;
   if (i >= 0 && j >= 0) {
-    int32_t k = FreeBehind(i, j);
-    k = MinInt(k, i - newBefore_[2] + 1);
-    k = MinInt(k, j - oldBefore_[2] + 1);
+    int32_t k = freePairs_.Behind(i, j);
+    k = MinInt(k, i - newRank_.before[2] + 1);
+    k = MinInt(k, j - oldRank_.before[2] + 1);
     if (k > 0) {
       back = k;
-      first = newLine_[i - k + 1];
-      firstOld = oldLine_[j - k + 1];
+      first = newRank_.line[i - k + 1];
+      firstOld = oldRank_.line[j - k + 1];
     }
   }
   L += back;

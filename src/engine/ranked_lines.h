@@ -1,0 +1,85 @@
+// The non-Dp lines of a table by rank, and stretches of one line class over
+// them: what lets the matchers follow a run of equal pairs a whole stretch of
+// one repeated line at a time instead of pair by pair.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/compare_records.h"
+
+namespace lintrova {
+
+struct RankedLines {
+  int32_t ranked = 0;           // number of non-Dp lines
+  std::vector<int32_t> line;    // rank -> line; line[ranked] is the end-of-set entry
+  std::vector<int32_t> before;  // line index -> non-Dp lines before it (up to count + 2)
+
+  void Build(const std::vector<TLineEntry>& T, int32_t count) {
+    line.clear();
+    before.assign(static_cast<std::size_t>(count) + 3, 0);
+    for (int32_t i = 1; i <= count + 2; ++i) {
+      before[static_cast<std::size_t>(i)] = static_cast<int32_t>(line.size());
+      if (i <= count && !T[static_cast<std::size_t>(i)].DpLine) line.push_back(i);
+    }
+    ranked = static_cast<int32_t>(line.size());
+    line.push_back(count + 1);
+  }
+};
+
+// A class per rank (equal classes on the two sides mean equal lines) and
+// the length of the stretch of one class from / up to each rank.
+struct RankedClasses {
+  std::vector<int32_t> cls, ahead, behind;
+
+  template <class ClassOfRank>
+  void Build(int32_t ranked, ClassOfRank classOf) {
+    const auto size = static_cast<std::size_t>(ranked) + 1;
+    cls.resize(size);
+    ahead.resize(size);
+    behind.resize(size);
+    for (int32_t r = 0; r < ranked; ++r) cls[r] = classOf(r);
+    for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && cls[r] == cls[r + 1] ? ahead[r + 1] + 1 : 1;
+    for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
+  }
+};
+
+// Equal pairs (i + t, j + t), t = 0, 1, ... (or i - t, j - t backwards):
+// where one side's stretch ends before the other's, the pair there differs.
+struct RankedPairs {
+  const RankedLines* newLines;
+  const RankedLines* oldLines;
+  const RankedClasses* newClasses;
+  const RankedClasses* oldClasses;
+
+  bool Equal(int32_t i, int32_t j) const {
+    return i >= 0 && j >= 0 && i < newLines->ranked && j < oldLines->ranked &&
+           newClasses->cls[i] == oldClasses->cls[j];
+  }
+  int32_t Ahead(int32_t i, int32_t j) const {
+    int32_t total = 0;
+    while (Equal(i, j)) {
+      const int32_t a = newClasses->ahead[i], b = oldClasses->ahead[j];
+      const int32_t m = a < b ? a : b;
+      total += m;
+      if (a != b) break;
+      i += m;
+      j += m;
+    }
+    return total;
+  }
+  int32_t Behind(int32_t i, int32_t j) const {
+    int32_t total = 0;
+    while (Equal(i, j)) {
+      const int32_t a = newClasses->behind[i], b = oldClasses->behind[j];
+      const int32_t m = a < b ? a : b;
+      total += m;
+      if (a != b) break;
+      i -= m;
+      j -= m;
+    }
+    return total;
+  }
+};
+
+}  // namespace lintrova
