@@ -1,5 +1,6 @@
 #include "engine/input_reader.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -442,28 +443,40 @@ void SqueezeAndKey(TLineEntry& E, int n) {
   int m = 0;
   uint32_t sum = 0;
   int k = 0;
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr uint64_t kBlanks = kOnes * ' ';
-  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFULL;
-  // Blank-free stretches move eight bytes at a time; their 16-bit words add
-  // to the key as they land at an even or an odd position.
-  while (k < n) {
-    if (k + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, T + k, 8);
-      const uint64_t x = w ^ kBlanks;
-      if (((x - kOnes) & ~x & kHigh) == 0) {
-        std::memcpy(T + m, &w, 8);
-        const uint64_t lanes = (m & 1) == 0 ? w : ((w & kLowBytes) << 8) | ((w >> 8) & kLowBytes);
-        sum += static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
-                                     (lanes >> 48));
-        m += 8;
-        k += 8;
-        continue;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  // Sixteen bytes at a time: a stretch without blanks moves whole and adds
+  // its 16-bit words to the key at once (as they land at an even or an odd
+  // position); a stretch of blanks is dropped; a mixed one moves its kept
+  // bytes one by one.
+  while (k + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
+    const unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks)));
+    if (blankMask == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(T + m), v);
+      const __m128i lo = _mm_and_si128(v, lowBytes);  // bytes at even offsets
+      const __m128i hi = _mm_srli_epi16(v, 8);        // bytes at odd offsets
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i sumLo = _mm_sad_epu8(lo, zero);
+      const __m128i sumHi = _mm_sad_epu8(hi, zero);
+      const uint32_t even = static_cast<uint32_t>(_mm_cvtsi128_si32(sumLo) + _mm_extract_epi16(sumLo, 4));
+      const uint32_t odd = static_cast<uint32_t>(_mm_cvtsi128_si32(sumHi) + _mm_extract_epi16(sumHi, 4));
+      sum += (m & 1) == 0 ? even + (odd << 8) : odd + (even << 8);
+      m += 16;
+    } else if (blankMask != 0xFFFF) {
+      alignas(16) unsigned char bytes[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+      for (unsigned keep = ~blankMask & 0xFFFFu; keep != 0; keep &= keep - 1) {
+        const unsigned char c = bytes[__builtin_ctz(keep)];
+        T[m] = static_cast<char>(c);
+        sum += static_cast<uint32_t>(c) << ((m & 1) * 8);
+        ++m;
       }
     }
-    const unsigned char c = static_cast<unsigned char>(T[k++]);
+    k += 16;
+  }
+  for (; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(T[k]);
     T[m] = static_cast<char>(c);
     const uint32_t keep = c != ' ';
     sum += (keep * c) << ((m & 1) * 8);
