@@ -1,6 +1,8 @@
 #include "engine/input_reader.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -443,6 +445,7 @@ void SqueezeAndKey(TLineEntry& E, int n) {
   int m = 0;
   uint32_t sum = 0;
   int k = 0;
+#if defined(__SSE2__)
   const __m128i blanks = _mm_set1_epi8(' ');
   const __m128i lowBytes = _mm_set1_epi16(0x00FF);
   // Sixteen bytes at a time: a stretch without blanks moves whole and adds
@@ -475,6 +478,7 @@ void SqueezeAndKey(TLineEntry& E, int n) {
     }
     k += 16;
   }
+#endif
   for (; k < n; ++k) {
     const unsigned char c = static_cast<unsigned char>(T[k]);
     T[m] = static_cast<char>(c);
