@@ -5,7 +5,7 @@
 
 namespace lintrova {
 
-char* TextArena::Allocate(std::size_t n) {
+char* TextArena::AllocateSlow(std::size_t n) {
   while (block_ < blocks_.size() && used_ + n > sizes_[block_]) {
     ++block_;
     used_ = 0;

@@ -18,10 +18,18 @@ namespace lintrova {
 // reused by the next set, so a long file costs no allocation per line.
 class TextArena {
  public:
-  char* Allocate(std::size_t n);
+  char* Allocate(std::size_t n) {
+    if (block_ < blocks_.size() && used_ + n <= sizes_[block_]) {
+      char* p = blocks_[block_].get() + used_;
+      used_ += n;
+      return p;
+    }
+    return AllocateSlow(n);
+  }
   void Reset();
 
  private:
+  char* AllocateSlow(std::size_t n);
   static constexpr std::size_t kBlockSize = 1 << 20;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::size_t> sizes_;
