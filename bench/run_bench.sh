@@ -3,11 +3,15 @@
 # and the read floor (wc -l), all on the same generated inputs in one run.
 # Prints a Markdown table on stdout; progress goes to stderr.
 #
-# Usage: run_bench.sh [--quick | --full] [--runs N] [--inputs DIR] [--seed N] [LINTROVA]
+# Usage: run_bench.sh [--quick | --full] [--runs N] [--inputs DIR] [--seed N]
+#                     [--reference OTHER] [LINTROVA]
 #   --quick      10k and 100k sizes only, 3 runs (about a minute)
 #   --full       also the worst case at 1M lines (adds several minutes)
 #   --runs N     runs per command (default 5); the median is reported
 #   --inputs DIR generate into DIR and keep it (default: a temporary folder)
+#   --reference OTHER  also run every lintrova command with the binary OTHER
+#                (an earlier build) and check that both write the same listing
+#                and exit status; a difference is listed and makes the exit 1
 #   LINTROVA     the binary (default: ../build/lintrova next to this script)
 # Exit status 1 when some command ended with an unexpected status (listed
 # below the table); diff and git diff exiting 1 on differences is expected.
@@ -20,6 +24,7 @@ runs=
 inputs=
 seed=1
 bin=
+reference=
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -28,6 +33,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --inputs) inputs=$2; shift ;;
     --seed) seed=$2; shift ;;
+    --reference) reference=$2; shift ;;
     -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
     *) bin=$1 ;;
@@ -82,4 +88,28 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; $(diff --version | head -n 1); $(git --version)"
 echo "Median wall time of $runs runs, after one untimed run (a command slower than 3 s"
 echo "in that run: it and 2 more). × diff is the median over diff's median on the same pair."
-python3 "$here/bench_runner.py" "$plan" --pairs "$inputs/pairs.tsv" --runs "$runs"
+status=0
+python3 "$here/bench_runner.py" "$plan" --pairs "$inputs/pairs.tsv" --runs "$runs" || status=$?
+
+# The listings must not change with the speed: compare with an earlier build.
+if [ -n "$reference" ]; then
+  echo >&2 "Checking the listings against $reference"
+  same=0
+  differ=0
+  while IFS=$'\t' read -r name label prog rest; do
+    [ "$prog" = "$bin" ] || continue
+    IFS=$'\t' read -r -a args <<< "$rest"
+    "$bin" "${args[@]}" > "$work/a.out" 2> /dev/null && a=0 || a=$?
+    "$reference" "${args[@]}" > "$work/b.out" 2> /dev/null && b=0 || b=$?
+    if [ "$a" = "$b" ] && cmp -s "$work/a.out" "$work/b.out"; then
+      same=$((same + 1))
+    else
+      differ=$((differ + 1))
+      echo "Listing differs from the reference: $name, $label"
+    fi
+  done < "$plan"
+  echo
+  echo "Listings identical to the reference build: $same of $((same + differ))."
+  [ $differ -eq 0 ] || status=1
+fi
+exit $status
