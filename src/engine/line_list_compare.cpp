@@ -1,6 +1,8 @@
 #include "engine/line_list_compare.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/compare_driver.h"
@@ -152,6 +154,29 @@ void MatchLineLists(CompareRun& run) {
     bucket[static_cast<std::size_t>(b)] = k;
   }
 
+  // The bucket walk finds the lowest Old line equal to the New line, and the
+  // chain it builds links every equal Old line in increasing order. Keys of
+  // similar lines crowd into a few buckets, so the same answers come from a
+  // table of texts: the lowest line of each text and the next equal line.
+  std::unordered_map<std::string_view, int32_t> lowest;
+  lowest.reserve(static_cast<std::size_t>(m) + 1);
+  std::vector<int32_t> nextEqual(static_cast<std::size_t>(oldEnd) + 1, oldEnd);
+  {
+    std::unordered_map<std::string_view, int32_t> last;
+    last.reserve(static_cast<std::size_t>(m) + 1);
+    for (int32_t k = 1; k <= m; ++k) {
+      const TLineEntry& E = Old(k);
+      if (E.DpLine) continue;
+      const std::string_view text(E.Text, static_cast<std::size_t>(E.KeyLength));
+      auto [at, added] = last.try_emplace(text, k);
+      if (added) {
+        lowest.emplace(text, k);
+      } else {
+        nextEqual[static_cast<std::size_t>(at->second)] = k;
+        at->second = k;
+      }
+    }
+  }
   for (int32_t i = 1; i <= n; ++i) {
     if (host.StopRequested()) return;  // the bucket table goes with the scope
     if (host.ProgressEnabled() && i % 400 == 0) {
@@ -161,8 +186,8 @@ void MatchLineLists(CompareRun& run) {
     }
     TLineEntry& E = New(i);
     if (E.DpLine) continue;
-    int32_t b = bucket[static_cast<std::size_t>(E.Key & 0x1FFF)];
-    while (b < oldEnd && !LinesEqual(E, Old(b))) b = Old(b).Partner;
+    const auto found = lowest.find(std::string_view(E.Text, static_cast<std::size_t>(E.KeyLength)));
+    const int32_t b = found == lowest.end() ? oldEnd : found->second;
     if (b >= oldEnd) {
       E.Partner = oldEnd;
       E.Settled = true;
@@ -170,13 +195,8 @@ void MatchLineLists(CompareRun& run) {
     }
     if (Old(b).SameTextLink == kNotLinkedYet) {
       // The first New line of this text links its equal Old lines once.
-      int32_t last = b;
-      for (int32_t c = Old(b).Partner; c < oldEnd; c = Old(c).Partner)
-        if (LinesEqual(E, Old(c))) {
-          Old(last).SameTextLink = c;
-          last = c;
-        }
-      Old(last).SameTextLink = oldEnd;
+      for (int32_t c = b; c < oldEnd; c = nextEqual[static_cast<std::size_t>(c)])
+        Old(c).SameTextLink = nextEqual[static_cast<std::size_t>(c)];
     }
     E.Partner = b;
   }
