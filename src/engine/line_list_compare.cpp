@@ -1,8 +1,6 @@
 #include "engine/line_list_compare.h"
 
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/compare_driver.h"
@@ -24,6 +22,62 @@ void RememberListStart(TInputFile& F) {
 
 // One line read, filled as a line-table entry is: text, compare columns,
 // short lines, the Cobol column-7 rule.
+// Old lines by compare text: open addressing over a 64-bit hash of the text,
+// keeping the lowest line of each text.
+class TextTable {
+ public:
+  TextTable(const std::vector<TLineEntry>& old, int32_t count) : old_(old) {
+    std::size_t size = 16;
+    while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
+    slots_.assign(size, 0);
+    hashes_.assign(size, 0);
+    mask_ = size - 1;
+  }
+  // The lowest line with E's text, entering line k when there is none yet.
+  int32_t FindOrAdd(const TLineEntry& E, int32_t k) {
+    const uint64_t h = Hash(E);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == 0) {
+        slots_[i] = k;
+        hashes_[i] = h;
+        return k;
+      }
+      if (hashes_[i] == h && LinesEqual(E, old_[static_cast<std::size_t>(slots_[i])])) return slots_[i];
+    }
+  }
+  // The lowest Old line with E's text, or 0.
+  int32_t Find(const TLineEntry& E) const {
+    const uint64_t h = Hash(E);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == 0) return 0;
+      if (hashes_[i] == h && LinesEqual(E, old_[static_cast<std::size_t>(slots_[i])])) return slots_[i];
+    }
+  }
+
+ private:
+  static uint64_t Hash(const TLineEntry& E) {
+    const auto* p = reinterpret_cast<const unsigned char*>(E.Text);
+    std::size_t n = static_cast<std::size_t>(E.KeyLength);
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+      h ^= h >> 31;
+      p += 8;
+      n -= 8;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 29);
+  }
+  const std::vector<TLineEntry>& old_;
+  std::vector<int32_t> slots_;
+  std::vector<uint64_t> hashes_;
+  std::size_t mask_ = 0;
+};
+
 void ReadListProgress(CompareRun& run, int32_t count) {
   if (count % 400 != 0 || !run.host->ProgressEnabled()) return;
   run.host->InvertImages();
@@ -158,23 +212,16 @@ void MatchLineLists(CompareRun& run) {
   // chain it builds links every equal Old line in increasing order. Keys of
   // similar lines crowd into a few buckets, so the same answers come from a
   // table of texts: the lowest line of each text and the next equal line.
-  std::unordered_map<std::string_view, int32_t> lowest;
-  lowest.reserve(static_cast<std::size_t>(m) + 1);
+  TextTable lowest(OL, m);
   std::vector<int32_t> nextEqual(static_cast<std::size_t>(oldEnd) + 1, oldEnd);
   {
-    std::unordered_map<std::string_view, int32_t> last;
-    last.reserve(static_cast<std::size_t>(m) + 1);
+    std::vector<int32_t> lastOfText(static_cast<std::size_t>(oldEnd) + 1, 0);
     for (int32_t k = 1; k <= m; ++k) {
       const TLineEntry& E = Old(k);
       if (E.DpLine) continue;
-      const std::string_view text(E.Text, static_cast<std::size_t>(E.KeyLength));
-      auto [at, added] = last.try_emplace(text, k);
-      if (added) {
-        lowest.emplace(text, k);
-      } else {
-        nextEqual[static_cast<std::size_t>(at->second)] = k;
-        at->second = k;
-      }
+      const int32_t head = lowest.FindOrAdd(E, k);
+      if (head != k) nextEqual[static_cast<std::size_t>(lastOfText[static_cast<std::size_t>(head)])] = k;
+      lastOfText[static_cast<std::size_t>(head)] = k;
     }
   }
   for (int32_t i = 1; i <= n; ++i) {
@@ -186,8 +233,8 @@ void MatchLineLists(CompareRun& run) {
     }
     TLineEntry& E = New(i);
     if (E.DpLine) continue;
-    const auto found = lowest.find(std::string_view(E.Text, static_cast<std::size_t>(E.KeyLength)));
-    const int32_t b = found == lowest.end() ? oldEnd : found->second;
+    const int32_t found = lowest.Find(E);
+    const int32_t b = found == 0 ? oldEnd : found;
     if (b >= oldEnd) {
       E.Partner = oldEnd;
       E.Settled = true;
