@@ -194,6 +194,11 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   int i = 0;
   while (i <= n - 1) {
     const char c = T[i];
+    // Only these four characters can change anything; others are passed by.
+    if (c != '/' && c != '*' && c != '\\' && c != '"') {
+      ++i;
+      continue;
+    }
     const char next = NextChar(T, i, n);
     if (c == '/') {
       if (!inString) {
