@@ -109,15 +109,7 @@ void LineMatcher::Setup() {
   wOldEnd_ = oldEnd;
   lastSet_ = run_.Opt.InputExhausted;
 
-  keyHash_.assign(kKeyHashEntries, oldEnd);
-  for (int32_t o = oldCount_; o >= 1; --o) {
-    TLineEntry& E = O_[o];
-    if (E.DpLine) continue;
-    const int32_t b = E.Key & 0x1FFF;
-    E.Partner = keyHash_[b];
-    E.SameTextLink = 0;
-    keyHash_[b] = o;
-  }
+  FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
     if (E.DpLine) continue;
@@ -493,6 +485,18 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
 }
 
 }  // namespace
+
+void FillKeyHashTable(std::vector<int32_t>& keyHash, std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd) {
+  keyHash.assign(kKeyHashEntries, oldEnd);
+  for (int32_t o = oldCount; o >= 1; --o) {
+    TLineEntry& E = O[static_cast<std::size_t>(o)];
+    if (E.DpLine) continue;
+    const auto b = static_cast<std::size_t>(E.Key & 0x1FFF);
+    E.Partner = keyHash[b];
+    E.SameTextLink = 0;
+    keyHash[b] = o;
+  }
+}
 
 RunRecord& EnterRunList(TRunList& list, int32_t pairs) {
   if (list.Count < 9) ++list.Count;

@@ -31,6 +31,10 @@ inline constexpr int32_t kKeyHashEntries = 8192;
 // Returns its slot, whose Pairs is set; the caller fills in the lines.
 RunRecord& EnterRunList(TRunList& list, int32_t pairs);
 
+// Fills the key table: every non-Dp Old line joins the bucket of its key, in
+// increasing order through Partner, with SameTextLink not linked yet.
+void FillKeyHashTable(std::vector<int32_t>& keyHash, std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd);
+
 // Walks n's bucket (linked through Partner, ascending, ended by oldEnd) to the
 // first Old line equal to n and links the equal Old lines after it through
 // SameTextLink unless that was done before. Returns that line, or oldEnd.

@@ -75,15 +75,7 @@ class MovedLineFinder {
 // New line at the time.
 void MovedLineFinder::Setup() {
   oldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
-  keyHash_.assign(kKeyHashEntries, oldEnd_);
-  for (int32_t o = oldCount_; o >= 1; --o) {
-    TLineEntry& E = O_[o];
-    if (E.DpLine) continue;
-    const int32_t b = E.Key & 0x1FFF;
-    E.Partner = keyHash_[b];
-    E.SameTextLink = 0;
-    keyHash_[b] = o;
-  }
+  FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd_);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
     if (E.DpLine || E.Matched) continue;
