@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,25 @@
 #include "engine/line_list_compare.h"
 
 namespace lintrova::ui {
+
+namespace {
+
+// The hint switch holds for every window of the program, the viewers and
+// the legend included: while it is off, no tooltip is shown anywhere.
+class ToolTipSwitch : public QObject {
+ public:
+  ToolTipSwitch(const bool* shown, QObject* parent) : QObject(parent), shown_(shown) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && !*shown_) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const bool* shown_;
+};
+
+}  // namespace
+
 namespace {
 
 constexpr int kClientWidth = 510;
@@ -222,6 +242,7 @@ TFrmMain::TFrmMain(const QString& settingsPath, const QStringList& commandLineNa
   ShowPage(0);
   hintsShown_ = !MnCkTurnOffHint->isChecked();
   ApplyHints();
+  if (qApp != nullptr) qApp->installEventFilter(new ToolTipSwitch(&hintsShown_, this));
   ResultList1.Clear();
   ResultList2.Clear();
   MnButViewResults->setEnabled(false);

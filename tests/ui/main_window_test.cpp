@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -421,6 +422,29 @@ TEST_F(MainWindowTest, TurnOffHintsClearsAndRestoresTooltips) {
   EXPECT_TRUE(w.MnButStop->toolTip().isEmpty());
   w.MnCkTurnOffHint->click();
   EXPECT_EQ(w.MnButStop->toolTip(), QStringLiteral("Teminate compare processing"));
+}
+
+// The switch holds for the other windows too: their tooltips are not shown.
+TEST_F(MainWindowTest, TurnOffHintsSilencesTheOtherWindows) {
+  class Recorder : public QWidget {
+   public:
+    int toolTips = 0;
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::ToolTip) ++toolTips;
+      return QWidget::event(e);
+    }
+  } viewer;
+  viewer.setToolTip(QStringLiteral("Return to Main Panel"));
+  TFrmMain& w = Window();
+  QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  QApplication::sendEvent(&viewer, &help);
+  EXPECT_EQ(viewer.toolTips, 1);
+  w.MnCkTurnOffHint->click();
+  QApplication::sendEvent(&viewer, &help);
+  EXPECT_EQ(viewer.toolTips, 1);
+  w.MnCkTurnOffHint->click();
+  QApplication::sendEvent(&viewer, &help);
+  EXPECT_EQ(viewer.toolTips, 2);
 }
 
 TEST_F(MainWindowTest, DesignDefaults) {
