@@ -27,20 +27,25 @@ void Settle() {
   for (int k = 0; k < 3; ++k) QApplication::processEvents();
 }
 
+// Prepares and shows the viewer on the list, as ViewResults would.
+void Open(TFrmSingle& viewer, const MemoryResultList& list) {
+  SingleViewRequest request;
+  request.list1 = &list;
+  request.title = QStringLiteral("bench");
+  request.header = QStringLiteral("Ref# ID   ----+----1");
+  viewer.Prepare(request);
+  viewer.resize(627, 450);
+  viewer.show();
+  Settle();
+}
+
 void BM_OpenViewer(benchmark::State& state) {
   const MemoryResultList& list = Listing(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ViewerSettings settings;
     TFrmChgFlag legend;
     TFrmSingle viewer(settings, &legend);
-    SingleViewRequest request;
-    request.list1 = &list;
-    request.title = QStringLiteral("bench");
-    request.header = QStringLiteral("Ref# ID   ----+----1");
-    viewer.Prepare(request);
-    viewer.resize(627, 450);
-    viewer.show();
-    Settle();
+    Open(viewer, list);
     state.PauseTiming();
     viewer.hide();
     legend.setParent(nullptr);
@@ -54,14 +59,7 @@ void BM_JumpToLastRow(benchmark::State& state) {
   ViewerSettings settings;
   TFrmChgFlag legend;
   TFrmSingle viewer(settings, &legend);
-  SingleViewRequest request;
-  request.list1 = &list;
-  request.title = QStringLiteral("bench");
-  request.header = QStringLiteral("Ref# ID   ----+----1");
-  viewer.Prepare(request);
-  viewer.resize(627, 450);
-  viewer.show();
-  Settle();
+  Open(viewer, list);
   for (auto _ : state) {
     viewer.LsButBtm->click();
     Settle();

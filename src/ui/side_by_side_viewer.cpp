@@ -14,32 +14,12 @@
 #include "ui/legend_window.h"
 #include "ui/listing_printer.h"
 #include "ui/listing_save.h"
+#include "ui/viewer_widgets.h"
 #include "ui/single_list_viewer.h"
 
 namespace lintrova::ui {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setAutoDefault(false);
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString()) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) l->setToolTip(hint);
-  return l;
-}
-
-void SetTextColor(QLabel* label, const QColor& color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-}
 
 // "listing.pdf" -> "listing-2.pdf", so the second job does not overwrite the
 // first when both go to a file.
