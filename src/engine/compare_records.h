@@ -54,7 +54,6 @@ struct TInputFile {
   TDpScanState Dp;
   std::string FileName;
   int Handle = -1;
-  bool IsTempCopy = false;  // a pipe or device read into a private copy
   int64_t ModTime = 0;      // modification time, seconds since the epoch
   bool ModTimeKnown = false;
   std::vector<unsigned char> ReadBuffer;
@@ -70,7 +69,6 @@ struct TInputFile {
   int32_t StartSkip = 0;
 
   // Reading state below is ours, not part of the classic record.
-  bool InputEnded = false;   // an end-of-file character ended the text
   int64_t BufFileOffset = 0; // file offset of ReadBuffer[0]
   // Byte offsets of the line starts of the last compare set read, so that
   // Rewind can seek instead of re-reading every earlier line of the file.

@@ -133,7 +133,6 @@ int OpenInputFile(TInputFile& F) {
     close(fd);
     if (copy < 0) return err ? err : EIO;
     fd = copy;
-    F.IsTempCopy = true;
   }
   F.Handle = fd;
   return 0;
