@@ -66,7 +66,8 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
   const int n = o.CcolActive ? E.CompLength : E.Length;
   if (n <= 0) return;
   // The bytes as the compare phase saw them: TABs as blanks.
-  std::vector<char> scratch(static_cast<std::size_t>(n) + 4);
+  std::vector<char>& scratch = run.DpScratch;
+  scratch.resize(static_cast<std::size_t>(n) + 4);
   for (int k = 0; k < n; ++k) {
     char c = E.Text[offset + k];
     scratch[static_cast<std::size_t>(k)] = c == '\t' ? ' ' : c;
@@ -77,7 +78,8 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
     if ((n == 1 && scratch[0] == ' ') || (!o.Dsem && AllBlanks(scratch.data(), n)) || o.Dblk) return;
   }
   // Blank exactly the stretches the recogniser blanked, TABs inside them too.
-  DpBlankLog blanked;
+  DpBlankLog& blanked = run.DpBlanked;
+  blanked.clear();
   RunRecogniser(run, state, flags, scratch.data(), n, &blanked);
   for (const auto& [from, to] : blanked)
     for (int k = from; k < to; ++k) E.Text[offset + k] = ' ';

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compare_host.h"
@@ -58,6 +59,10 @@ struct CompareRun {
   bool RawKept = false;
   std::vector<const char*> NewRaw;
   std::vector<const char*> OldRaw;
+  // Working space of the listing's re-blanking of comment parts, kept so
+  // that a line costs no allocation.
+  std::vector<char> DpScratch;
+  std::vector<std::pair<int, int>> DpBlanked;
 
   // Listing state kept over the compare sets of the run.
   std::array<std::string, 8> ContextWindow;  // slots 1..7
