@@ -1,5 +1,7 @@
 #include "engine/line_matcher.h"
 
+#include <cstring>
+
 #include "engine/moved_lines.h"
 #include "engine/ranked_lines.h"
 
@@ -33,6 +35,8 @@ class LineMatcher {
     return LinesEqual(N_[n], O_[o]);
   }
   void BuildClasses();
+  void BuildChainPositions();
+  int32_t FirstChainedFrom(int32_t o, int32_t start) const;
   void BuildRanks();
   void Setup();
   void ScanWindow();
@@ -65,6 +69,10 @@ class LineMatcher {
 
   bool classesBuilt_ = false;
   std::vector<int32_t> newClass_, oldClass_;
+  // Each chain of equal Old lines as one ascending stretch of chainLines_:
+  // a New line's candidate moves up its chain by search instead of link by
+  // link (the chains of frequent lines are as long as the set).
+  std::vector<int32_t> chainLines_, chainPos_, chainEnd_;
   RankedLines newRank_, oldRank_;
   RankedClasses newStretch_, oldStretch_;
   RankedPairs pairs_{&newRank_, &oldRank_, &newStretch_, &oldStretch_};
@@ -90,7 +98,54 @@ void LineMatcher::BuildClasses() {
       for (int32_t c = head; c > 0 && c < oldEnd; c = O_[c].SameTextLink) oldClass_[c] = head;
   }
   classesBuilt_ = true;
+  BuildChainPositions();
   BuildRanks();
+}
+
+void LineMatcher::BuildChainPositions() {
+  const auto size = static_cast<std::size_t>(oldCount_) + 2;
+  chainPos_.assign(size, -1);
+  chainEnd_.assign(size, 0);
+  for (int32_t o = 1; o <= oldCount_; ++o)
+    if (oldClass_[o] > 0) ++chainEnd_[oldClass_[o]];  // members per chain, by head
+  int32_t total = 0;
+  for (int32_t o = 1; o <= oldCount_; ++o)
+    if (oldClass_[o] == o) {
+      const int32_t members = chainEnd_[o];
+      chainEnd_[o] = total;  // next free position while filling
+      total += members;
+    }
+  chainLines_.resize(static_cast<std::size_t>(total));
+  for (int32_t o = 1; o <= oldCount_; ++o)
+    if (oldClass_[o] > 0) {
+      const int32_t p = chainEnd_[oldClass_[o]]++;
+      chainLines_[p] = o;
+      chainPos_[o] = p;
+    }
+}
+
+// Where following SameTextLink from the chained line o (below start) first
+// reaches a line at or after start: the first later member at or after
+// start, else what the last member links to.
+int32_t LineMatcher::FirstChainedFrom(int32_t o, int32_t start) const {
+  int32_t lo = chainPos_[o] + 1;
+  const int32_t end = chainEnd_[oldClass_[o]];
+  int32_t step = 1;
+  int32_t hi = lo;
+  while (hi < end && chainLines_[hi] < start) {
+    lo = hi + 1;
+    hi += step;
+    step *= 2;
+  }
+  if (hi > end) hi = end;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (chainLines_[mid] < start)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < end ? chainLines_[lo] : O_[chainLines_[end - 1]].SameTextLink;
 }
 
 void LineMatcher::BuildRanks() {
@@ -110,10 +165,12 @@ void LineMatcher::Setup() {
   lastSet_ = run_.Opt.InputExhausted;
 
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
+  EqualOldLines equal;
+  equal.Build(O_, oldCount_, oldEnd);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
     if (E.DpLine) continue;
-    const int32_t b = LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd);
+    const int32_t b = LinkEqualOldLines(N_, O_, equal, n, oldEnd);
     if (b >= oldEnd) {
       E.Settled = true;
       E.Partner = oldEnd;
@@ -190,6 +247,10 @@ void LineMatcher::ScanWindow() {
   while (n < wNewEnd_) {
     restart_ = NextN(n);
     int32_t o = N_[n].Partner;
+    if (o < wOldStart_ && o != 0 && classesBuilt_ && chainPos_[o] >= 0) {
+      o = FirstChainedFrom(o, wOldStart_);
+      N_[n].Partner = o;
+    }
     while (o < wOldStart_ && o != 0) {
       o = O_[o].SameTextLink;
       N_[n].Partner = o;
@@ -511,18 +572,79 @@ RunRecord& EnterRunList(TRunList& list, int32_t pairs) {
   return list.Slot[p];
 }
 
-int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
-  const TLineEntry& E = N[static_cast<std::size_t>(n)];
-  int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
-  while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
+namespace {
+
+uint64_t TextHash(const TLineEntry& E) {
+  const auto* p = reinterpret_cast<const unsigned char*>(E.Text);
+  std::size_t n = E.Text ? static_cast<std::size_t>(E.KeyLength) : 0;
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
+               (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16);
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  if (n > 0) std::memcpy(&w, p, n);
+  h = (h ^ w) * 0x94D049BB133111EBULL;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd) {
+  old_ = &O;
+  oldEnd_ = oldEnd;
+  std::size_t size = 16;
+  while (size < static_cast<std::size_t>(oldCount) * 2) size <<= 1;
+  mask_ = size - 1;
+  head_.assign(size, 0);
+  tag_.assign(size, 0);
+  std::vector<int32_t> tail(size, 0);
+  next_.assign(static_cast<std::size_t>(oldCount) + 2, oldEnd);
+  for (int32_t o = 1; o <= oldCount; ++o) {
+    const TLineEntry& E = O[static_cast<std::size_t>(o)];
+    if (E.DpLine) continue;
+    const uint64_t h = TextHash(E);
+    const auto t = static_cast<uint32_t>(h >> 32);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const int32_t first = head_[i];
+      if (first == 0) {
+        head_[i] = tail[i] = o;
+        tag_[i] = t;
+        break;
+      }
+      if (tag_[i] == t && LinesEqual(E, O[static_cast<std::size_t>(first)])) {
+        next_[static_cast<std::size_t>(tail[i])] = o;
+        tail[i] = o;
+        break;
+      }
+    }
+  }
+}
+
+int32_t EqualOldLines::Lowest(const TLineEntry& E) const {
+  const uint64_t h = TextHash(E);
+  const auto t = static_cast<uint32_t>(h >> 32);
+  for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+    const int32_t first = head_[i];
+    if (first == 0) return oldEnd_;
+    if (tag_[i] == t && LinesEqual(E, (*old_)[static_cast<std::size_t>(first)])) return first;
+  }
+}
+
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O, const EqualOldLines& equal,
+                          int32_t n, int32_t oldEnd) {
+  const int32_t b = equal.Lowest(N[static_cast<std::size_t>(n)]);
   if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
   int32_t last = b;
-  for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
-    if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
-      O[static_cast<std::size_t>(last)].SameTextLink = c;
-      last = c;
-    }
+  for (int32_t c = equal.Next(b); c < oldEnd; c = equal.Next(c)) {
+    O[static_cast<std::size_t>(last)].SameTextLink = c;
+    last = c;
+  }
   O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
   return b;
 }

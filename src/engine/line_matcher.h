@@ -35,11 +35,32 @@ RunRecord& EnterRunList(TRunList& list, int32_t pairs);
 // increasing order through Partner, with SameTextLink not linked yet.
 void FillKeyHashTable(std::vector<int32_t>& keyHash, std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd);
 
-// Walks n's bucket (linked through Partner, ascending, ended by oldEnd) to the
-// first Old line equal to n and links the equal Old lines after it through
-// SameTextLink unless that was done before. Returns that line, or oldEnd.
+// The non-Dp Old lines grouped by compare text: the lowest line of each text
+// and, per line, the next higher line of the same text. A key bucket holds
+// every line of a text in ascending order too, so the answers are the
+// bucket walk's; this finds them without walking the other texts that share
+// the bucket, which grow with the set.
+class EqualOldLines {
+ public:
+  void Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd);
+  // The lowest Old line equal to E, or oldEnd.
+  int32_t Lowest(const TLineEntry& E) const;
+  int32_t Next(int32_t o) const { return next_[static_cast<std::size_t>(o)]; }
+
+ private:
+  const std::vector<TLineEntry>* old_ = nullptr;
+  int32_t oldEnd_ = 0;
+  std::vector<int32_t> head_;   // slot -> lowest line of its text, 0: empty
+  std::vector<uint32_t> tag_;   // slot -> hash bits of that text
+  std::vector<int32_t> next_;   // line -> next equal line, or oldEnd
+  std::size_t mask_ = 0;
+};
+
+// The first Old line equal to n (the lowest of its text), linking the equal
+// Old lines after it through SameTextLink unless that was done before, as a
+// walk of n's bucket does. Returns that line, or oldEnd.
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd);
+                          const EqualOldLines& equal, int32_t n, int32_t oldEnd);
 
 void FindMatchingLines(CompareRun& run);
 
