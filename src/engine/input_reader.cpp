@@ -273,9 +273,26 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
 
 namespace {
 
-void EnsureTable(std::vector<TLineEntry>& table, int32_t index) {
-  if (static_cast<int32_t>(table.size()) <= index + 1)
-    table.resize(static_cast<std::size_t>(index) * 2 + 16);
+// The size a per-line vector grows to when `index` no longer fits. Doubling
+// would leave a set of all lines up to twice its size; past a few thousand
+// lines the file's size over the bytes read so far tells how many lines
+// are still to come, so such a set is sized about once.
+std::size_t GrownSize(const TInputFile& F, int32_t index) {
+  const auto doubled = static_cast<std::size_t>(index) * 2 + 16;
+  const int64_t consumed = F.ConsumedOffset();
+  struct stat st {};
+  if (index < 4096 || consumed <= 0 || F.Handle < 0 || fstat(F.Handle, &st) != 0 || !S_ISREG(st.st_mode))
+    return doubled;
+  const auto least = static_cast<std::size_t>(index) + static_cast<std::size_t>(index) / 8 + 16;
+  const double projected = static_cast<double>(index) * static_cast<double>(st.st_size) /
+                               static_cast<double>(consumed) * 1.02 + 64;
+  if (projected <= static_cast<double>(least)) return least;
+  if (projected >= static_cast<double>(doubled)) return doubled;
+  return static_cast<std::size_t>(projected);
+}
+
+void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile& F) {
+  if (static_cast<int32_t>(table.size()) <= index + 1) table.resize(GrownSize(F, index + 1));
 }
 
 void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
@@ -289,7 +306,7 @@ void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLine
   if (run.RawKept) {
     char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
     std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
-    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(static_cast<std::size_t>(index) * 2 + 16);
+    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(GrownSize(F, index));
     raw[static_cast<std::size_t>(index)] = copy;
   }
 }
@@ -338,7 +355,7 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, NF);
       if (!NF.AtEof) {
         ++j;
-        EnsureTable(run.NewLineTable, j);
+        EnsureTable(run.NewLineTable, j, NF);
         StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines, run.NewRaw, j);
         RecordLineStart(NF, j);
         ReadProgress(run, j);
@@ -354,7 +371,7 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, OF);
       if (!OF.AtEof) {
         ++i;
-        EnsureTable(run.OldLineTable, i);
+        EnsureTable(run.OldLineTable, i, OF);
         StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines, run.OldRaw, i);
         RecordLineStart(OF, i);
         ReadProgress(run, i);
@@ -377,8 +394,8 @@ void ReadInput(CompareRun& run) {
   OF.LineCount = OF.StoredCount = i;
   o.NewStored = j;
   o.OldStored = i;
-  EnsureTable(run.NewLineTable, j + 1);
-  EnsureTable(run.OldLineTable, i + 1);
+  EnsureTable(run.NewLineTable, j + 1, NF);
+  EnsureTable(run.OldLineTable, i + 1, OF);
   TLineEntry& ns = run.NewLineTable[j + 1];
   ns = TLineEntry{};
   ns.Anchor = true;

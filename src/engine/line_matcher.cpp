@@ -165,18 +165,22 @@ void LineMatcher::Setup() {
   lastSet_ = run_.Opt.InputExhausted;
 
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
-  EqualOldLines equal;
-  equal.Build(O_, oldCount_, oldEnd);
-  for (int32_t n = 1; n <= newCount_; ++n) {
-    TLineEntry& E = N_[n];
-    if (E.DpLine) continue;
-    const int32_t b = LinkEqualOldLines(N_, O_, equal, n, oldEnd);
-    if (b >= oldEnd) {
-      E.Settled = true;
-      E.Partner = oldEnd;
-      continue;
+  {
+    EqualOldLines equal;  // released before the classes are built
+    equal.Build(O_, oldCount_, oldEnd);
+    std::vector<int32_t> lowest;
+    equal.LowestOfEach(N_, newCount_, lowest);
+    for (int32_t n = 1; n <= newCount_; ++n) {
+      TLineEntry& E = N_[n];
+      if (E.DpLine) continue;
+      const int32_t b = LinkEqualOldLines(O_, equal, lowest[n], oldEnd);
+      if (b >= oldEnd) {
+        E.Settled = true;
+        E.Partner = oldEnd;
+        continue;
+      }
+      E.Partner = b;
     }
-    E.Partner = b;
   }
   N_[newEnd].Partner = oldEnd;
   O_[oldEnd].Partner = newEnd;
@@ -595,50 +599,79 @@ uint64_t TextHash(const TLineEntry& E) {
 
 }  // namespace
 
+namespace {
+constexpr int32_t kLookAhead = 16;
+}  // namespace
+
 void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd) {
-  old_ = &O;
   oldEnd_ = oldEnd;
-  std::size_t size = 16;
-  while (size < static_cast<std::size_t>(oldCount) * 2) size <<= 1;
-  mask_ = size - 1;
-  head_.assign(size, 0);
-  tag_.assign(size, 0);
-  std::vector<int32_t> tail(size, 0);
+  slots_.assign(static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 2 + 16, Slot{});
   next_.assign(static_cast<std::size_t>(oldCount) + 2, oldEnd);
+  uint64_t ahead[kLookAhead];
+  auto hashAhead = [&](int32_t o) {
+    if (o > oldCount) return;
+    const uint64_t h = TextHash(O[static_cast<std::size_t>(o)]);
+    ahead[o % kLookAhead] = h;
+    __builtin_prefetch(&slots_[Home(h)]);
+  };
+  for (int32_t o = 1; o <= kLookAhead; ++o) hashAhead(o);
   for (int32_t o = 1; o <= oldCount; ++o) {
+    const uint64_t h = ahead[o % kLookAhead];
+    hashAhead(o + kLookAhead);
     const TLineEntry& E = O[static_cast<std::size_t>(o)];
     if (E.DpLine) continue;
-    const uint64_t h = TextHash(E);
-    const auto t = static_cast<uint32_t>(h >> 32);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const int32_t first = head_[i];
-      if (first == 0) {
-        head_[i] = tail[i] = o;
-        tag_[i] = t;
+    const auto t = static_cast<uint32_t>(h);
+    for (std::size_t i = Home(h);; i = i + 1 < slots_.size() ? i + 1 : 0) {
+      Slot& S = slots_[i];
+      if (S.head == 0) {
+        S = Slot{o, t, E.Text, E.Key, E.KeyLength, o};
         break;
       }
-      if (tag_[i] == t && LinesEqual(E, O[static_cast<std::size_t>(first)])) {
-        next_[static_cast<std::size_t>(tail[i])] = o;
-        tail[i] = o;
+      if (S.tag == t && S.key == E.Key && S.keyLength == E.KeyLength &&
+          SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength))) {
+        next_[static_cast<std::size_t>(S.tail)] = o;
+        S.tail = o;
         break;
       }
     }
   }
 }
 
-int32_t EqualOldLines::Lowest(const TLineEntry& E) const {
-  const uint64_t h = TextHash(E);
-  const auto t = static_cast<uint32_t>(h >> 32);
-  for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-    const int32_t first = head_[i];
-    if (first == 0) return oldEnd_;
-    if (tag_[i] == t && LinesEqual(E, (*old_)[static_cast<std::size_t>(first)])) return first;
+int32_t EqualOldLines::Find(const TLineEntry& E, uint64_t hash, std::size_t i) const {
+  const auto t = static_cast<uint32_t>(hash);
+  for (;; i = i + 1 < slots_.size() ? i + 1 : 0) {
+    const Slot& S = slots_[i];
+    if (S.head == 0) return oldEnd_;
+    if (S.tag == t && S.key == E.Key && S.keyLength == E.KeyLength &&
+        SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength)))
+      return S.head;
   }
 }
 
-int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O, const EqualOldLines& equal,
-                          int32_t n, int32_t oldEnd) {
-  const int32_t b = equal.Lowest(N[static_cast<std::size_t>(n)]);
+int32_t EqualOldLines::Lowest(const TLineEntry& E) const {
+  const uint64_t h = TextHash(E);
+  return Find(E, h, Home(h));
+}
+
+void EqualOldLines::LowestOfEach(const std::vector<TLineEntry>& N, int32_t count, std::vector<int32_t>& lowest) const {
+  lowest.assign(static_cast<std::size_t>(count) + 1, oldEnd_);
+  uint64_t ahead[kLookAhead];
+  auto hashAhead = [&](int32_t n) {
+    if (n > count) return;
+    const uint64_t h = TextHash(N[static_cast<std::size_t>(n)]);
+    ahead[n % kLookAhead] = h;
+    __builtin_prefetch(&slots_[Home(h)]);
+  };
+  for (int32_t n = 1; n <= kLookAhead; ++n) hashAhead(n);
+  for (int32_t n = 1; n <= count; ++n) {
+    const uint64_t h = ahead[n % kLookAhead];
+    hashAhead(n + kLookAhead);
+    const TLineEntry& E = N[static_cast<std::size_t>(n)];
+    if (!E.DpLine) lowest[static_cast<std::size_t>(n)] = Find(E, h, Home(h));
+  }
+}
+
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd) {
   if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
   int32_t last = b;
   for (int32_t c = equal.Next(b); c < oldEnd; c = equal.Next(c)) {

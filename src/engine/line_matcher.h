@@ -45,22 +45,33 @@ class EqualOldLines {
   void Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd);
   // The lowest Old line equal to E, or oldEnd.
   int32_t Lowest(const TLineEntry& E) const;
+  // Lowest() of each non-Dp New line 1..count (Dp lines get oldEnd), looked
+  // up a few lines ahead of use so that the table's cache misses overlap.
+  void LowestOfEach(const std::vector<TLineEntry>& N, int32_t count, std::vector<int32_t>& lowest) const;
   int32_t Next(int32_t o) const { return next_[static_cast<std::size_t>(o)]; }
 
  private:
-  const std::vector<TLineEntry>* old_ = nullptr;
+  struct Slot {
+    int32_t head;  // lowest line of the text; 0: empty
+    uint32_t tag;  // low hash bits of the text (the high ones chose the slot)
+    const char* text;
+    int16_t key;
+    int16_t keyLength;
+    int32_t tail;  // highest line entered so far
+  };
+  std::size_t Home(uint64_t hash) const {
+    return static_cast<std::size_t>(((hash >> 32) * slots_.size()) >> 32);
+  }
+  int32_t Find(const TLineEntry& E, uint64_t hash, std::size_t i) const;
+
   int32_t oldEnd_ = 0;
-  std::vector<int32_t> head_;   // slot -> lowest line of its text, 0: empty
-  std::vector<uint32_t> tag_;   // slot -> hash bits of that text
-  std::vector<int32_t> next_;   // line -> next equal line, or oldEnd
-  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<int32_t> next_;  // line -> next equal line, or oldEnd
 };
 
-// The first Old line equal to n (the lowest of its text), linking the equal
-// Old lines after it through SameTextLink unless that was done before, as a
-// walk of n's bucket does. Returns that line, or oldEnd.
-int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const EqualOldLines& equal, int32_t n, int32_t oldEnd);
+// Links the Old lines equal to b, its lowest, through SameTextLink unless
+// that was done before, as a walk of n's bucket from b does. Returns b.
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd);
 
 void FindMatchingLines(CompareRun& run);
 

@@ -82,7 +82,7 @@ void MovedLineFinder::Setup() {
     TLineEntry& E = N_[n];
     if (E.DpLine || E.Matched) continue;
     E.Settled = false;
-    const int32_t b = LinkEqualOldLines(N_, O_, equal, n, oldEnd_);
+    const int32_t b = LinkEqualOldLines(O_, equal, equal.Lowest(E), oldEnd_);
     if (b >= oldEnd_) {
       E.Settled = true;
       E.Partner = oldEnd_;
