@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -473,6 +474,20 @@ TEST_F(BatchProgram, HelpAndVersionExitZero) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("lintrova [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
   EXPECT_EQ(version.err, "");
+
+  // Without --batch they are answered the same, before any window or display
+  // is needed, wherever they stand ahead of "--".
+  const std::vector<std::vector<std::string>> windowLines = {
+      {"--help"}, {"new.txt", "--help"}, {"-platform", "offscreen", "--help", "x"}};
+  for (const auto& args : windowLines) {
+    ProgramRun r = RunProgram(dir_, args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.out, help.out) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err, "") << ::testing::PrintToString(args);
+  }
+  ProgramRun windowVersion = RunProgram(dir_, {"old.txt", "--version"});
+  EXPECT_EQ(windowVersion.status, 0);
+  EXPECT_EQ(windowVersion.out, version.out);
 }
 
 TEST_F(BatchProgram, RefusedCommandLinesWriteNothingToStdout) {
@@ -490,11 +505,59 @@ TEST_F(BatchProgram, RefusedCommandLinesWriteNothingToStdout) {
     std::string shown = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_EQ(r.out, "") << shown;
-    EXPECT_TRUE(IsOneLine(r.err)) << shown << ": " << r.err;
+    // One line of message, then the pointer to the usage text.
+    const std::size_t hint = r.err.find(kUsageHint);
+    ASSERT_NE(hint, std::string::npos) << shown << ": " << r.err;
+    EXPECT_TRUE(IsOneLine(r.err.substr(0, hint))) << shown << ": " << r.err;
+    EXPECT_EQ(r.err.substr(hint), std::string(kUsageHint) + "\n") << shown;
     EXPECT_EQ(r.err.rfind("lintrova: ", 0), 0u) << shown << ": " << r.err;
   }
   EXPECT_EQ(ReadFile(dir_ / "side"), "kept\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b", "side"}));
+}
+
+// Sets an environment variable for the programs run in its scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A compare option given without --batch is refused rather than taken for a
+// file name. The window module makes that decision once Qt has taken its own
+// options, so this runs it on Qt's offscreen platform.
+TEST_F(BatchProgram, WindowRefusesOptionsItDoesNotKnow) {
+  ProgramRun r, withQtOption;
+  {
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    ScopedEnv config("XDG_CONFIG_HOME", dir_.c_str());
+    r = RunProgram(dir_, {"--type", "Long", "a", "b"});
+    withQtOption = RunProgram(dir_, {"-platform", "offscreen", "--xtab=2", "a"});
+  }
+  if (r.err.find("not available in this build") != std::string::npos) GTEST_SKIP() << "built without the window";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("lintrova: unknown option \"--type\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("\n") + std::string(kUsageHint) + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(withQtOption.status, 2);
+  EXPECT_NE(withQtOption.err.find("lintrova: unknown option \"--xtab=2\""), std::string::npos)
+      << withQtOption.err;
+  EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is written, the settings file included";
 }
 
 TEST_F(BatchProgram, List2FolderThatCannotBeWrittenStopsBeforeTheCompare) {

@@ -83,6 +83,7 @@ int RunBatch(int argc, char** argv) {
         return 0;
       case BatchParseOutcome::kError:
         Complain(parsed.Text);
+        Complain(std::string(kUsageHint));
         return 2;
       case BatchParseOutcome::kRun:
         break;

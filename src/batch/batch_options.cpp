@@ -143,12 +143,20 @@ bool BatchOptions::IsTicked(std::string_view caption) const {
 
 std::string BatchUsageText() {
   return "Usage: lintrova --batch [OPTIONS] NEW OLD\n"
+         "  or:  lintrova [NEW [OLD]]\n"
          "\n"
-         "Compares the text file NEW with the text file OLD line by line, without a\n"
-         "window, and writes the listing to standard output. Exit status: 0 when the\n"
-         "files compare as equivalent, 1 when they have differences, 2 on trouble.\n"
+         "With --batch, compares the text file NEW with the text file OLD line by line,\n"
+         "without a window, and writes the listing to standard output. Exit status: 0\n"
+         "when the files compare as equivalent, 1 when they have differences, 2 on\n"
+         "trouble.\n"
          "\n"
-         "Options (--opt VALUE or --opt=VALUE; keywords are matched ignoring case):\n"
+         "Without --batch, opens the window with NEW and OLD filled in; the listing type\n"
+         "and the options are chosen there and kept in\n"
+         "$XDG_CONFIG_HOME/lintrova/Lintrv32.ini (~/.config/lintrova/Lintrv32.ini).\n"
+         "Qt's own options, such as -platform, are accepted; a file name that starts\n"
+         "with '-' goes after --.\n"
+         "\n"
+         "Options of --batch (--opt VALUE or --opt=VALUE; keywords ignore letter case):\n"
          "  --type TEXT           listing type: Chng, Delta, Long or Ovsum (default Chng)\n"
          "  --opts \"KW KW ...\"    preferences, separated by blanks or commas: Icas Rovr\n"
          "                        Fmvl Xdpl Fscl Sbsl Lorl Noss Ieof Subc Xtab Ccol Clnc\n"
@@ -168,9 +176,13 @@ std::string BatchUsageText() {
          "  --max-lines N         capacity of each result list (default 10000000)\n"
          "  --set-lines N|All     lines per file in one compare set, at least 100, or\n"
          "                        All for the whole files (default 7999)\n"
+         "  --                    end of the options\n"
+         "\n"
+         "With or without --batch:\n"
          "  --help                show this text\n"
          "  --version             show the program name and version\n"
-         "  --                    end of the options\n";
+         "\n"
+         "The manual page lintrova(1) describes every option and the listing.\n";
 }
 
 BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
@@ -273,7 +285,7 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
     result.Text = e.what();
   } catch (const CLI::ParseError& e) {
     result.Outcome = BatchParseOutcome::kError;
-    result.Text = OneLine(std::string("lintrova: ") + e.what() + " (see --help)");
+    result.Text = OneLine(std::string("lintrova: ") + e.what());
   } catch (const InvalidValue& e) {
     result.Outcome = BatchParseOutcome::kError;
     result.Text = OneLine("lintrova: " + e.message);

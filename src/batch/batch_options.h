@@ -65,4 +65,7 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args);
 // The usage text printed by --help.
 std::string BatchUsageText();
 
+// The line written after the message of a command-line error.
+inline constexpr std::string_view kUsageHint = "Try 'lintrova --help' for more information.";
+
 }  // namespace lintrova

@@ -1,6 +1,9 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
 
 #include "ui/main_window.h"
 #include "ui/settings_file.h"
@@ -19,11 +22,31 @@ int RunWindow(int argc, char** argv) {
   // The application title names message boxes; it is not made the display
   // name, which Qt would append to every window caption.
   QApplication::setApplicationVersion(QStringLiteral(LINTROVA_VERSION));
+  // Ties the windows to the installed desktop entry and its icon (Wayland
+  // matches them by this name; X11 task bars take the window icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral("lintrova"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lintrova")));
 
   // Qt has taken its own options out; the rest are the New and Old names,
-  // kept as typed (Linux names are case-sensitive).
-  QStringList names = QApplication::arguments().mid(1);
-  if (!names.isEmpty() && names.front() == QLatin1String("--")) names.removeFirst();
+  // kept as typed (Linux names are case-sensitive). Before "--", anything
+  // that looks like an option is a mistake (a compare option without
+  // --batch, say), not a file name to fill in.
+  QStringList names;
+  bool optionsEnded = false;
+  for (const QString& arg : QApplication::arguments().mid(1)) {
+    if (!optionsEnded && arg == QLatin1String("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
+      std::fprintf(stderr,
+                   "lintrova: unknown option \"%s\" (the compare options go with --batch)\n"
+                   "Try 'lintrova --help' for more information.\n",
+                   arg.toLocal8Bit().constData());
+      return 2;
+    }
+    names << arg;
+  }
 
   TFrmMain window(DefaultSettingsPath(), names.mid(0, 2));
   Viewers viewers(window.ViewerTexts, &window);

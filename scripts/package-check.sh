@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build folder (build/ unless
+# given), installs it and checks what it installed: the program runs from its
+# installed path and lists the examples as the build tree does, it finds its
+# window module, the desktop entry validates, and the man page renders
+# without warnings.
+#
+# Usage: scripts/package-check.sh [--system] [BUILD_DIR]
+# The package is unpacked into a scratch root unless --system is given, which
+# installs it on this machine with apt-get (as root, as on a CI machine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+system=false
+if [ "${1:-}" = "--system" ]; then
+  system=true
+  shift
+fi
+build=$(realpath "${1:-build}")
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+cmake --build "$build" --target lintrova lintrova_man $(grep -q '^LINTROVA_GUI:BOOL=ON' "$build/CMakeCache.txt" && echo lintrova_window)
+rm -f "$build"/lintrova_*.deb
+log=$(cd "$build" && cpack -G DEB 2>&1) || { echo "$log" >&2; fail "cpack -G DEB failed"; }
+debs=("$build"/lintrova_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single lintrova_*.deb in $build"
+deb=${debs[0]}
+echo "package-check: $(basename "$deb")"
+
+gui=false
+dpkg-deb -c "$deb" | grep '/lintrova-window\.so$' >/dev/null && gui=true
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libstdc++6; do
+  [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
+done
+if $gui; then
+  for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+    [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
+  done
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+if $system; then
+  [ "$(id -u)" -eq 0 ] || fail "--system installs with apt-get and needs root"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$scratch/apt.log" 2>&1 ||
+    { cat "$scratch/apt.log" >&2; fail "apt-get cannot install $deb"; }
+  root=""
+else
+  # apt resolves the package's dependencies without installing anything.
+  apt-get install -s -qq "$deb" >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log" >&2; fail "apt-get cannot install $deb"; }
+  root="$scratch/root"
+  dpkg -x "$deb" "$root"
+fi
+usr="$root/usr"
+
+expected=(bin/lintrova share/man/man1/lintrova.1.gz share/doc/lintrova/help.html)
+$gui && expected+=(lib/lintrova/lintrova-window.so share/applications/lintrova.desktop
+                   share/icons/hicolor/scalable/apps/lintrova.svg)
+for file in "${expected[@]}"; do
+  [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
+done
+
+# The installed program against the one in the build tree.
+examples=(examples/new.txt examples/old.txt)
+set +e
+LC_ALL=C "$build/lintrova" --batch --type Long "${examples[@]}" >"$scratch/built.txt" 2>&1
+built_status=$?
+LC_ALL=C "$usr/bin/lintrova" --batch --type Long "${examples[@]}" >"$scratch/installed.txt" 2>&1
+installed_status=$?
+set -e
+[ "$installed_status" -eq "$built_status" ] ||
+  fail "installed lintrova --batch exited $installed_status, the build tree's $built_status"
+cmp -s "$scratch/built.txt" "$scratch/installed.txt" ||
+  { diff "$scratch/built.txt" "$scratch/installed.txt" >&2 || true; fail "installed lintrova --batch lists the examples differently"; }
+[ "$("$usr/bin/lintrova" --version)" = "$("$build/lintrova" --version)" ] || fail "--version differs"
+"$usr/bin/lintrova" --help | grep -q '^Usage: lintrova' || fail "lintrova --help shows no usage"
+
+if $gui; then
+  # The window opens (and runs until stopped) only when the program found its
+  # module under lib/lintrova/.
+  set +e
+  QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch" \
+    timeout 3 "$usr/bin/lintrova" "${examples[@]}" >"$scratch/window.txt" 2>&1
+  window_status=$?
+  set -e
+  [ "$window_status" -eq 124 ] || { cat "$scratch/window.txt" >&2; fail "the installed window did not open (status $window_status)"; }
+
+  desktop="$usr/share/applications/lintrova.desktop"
+  report=$(desktop-file-validate "$desktop" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate refuses the entry"; }
+  if grep -E 'error:|warning:' <<<"$report" >&2; then fail "desktop-file-validate complains about the entry"; fi
+  file -b "$usr/share/icons/hicolor/scalable/apps/lintrova.svg" | grep -q 'SVG' || fail "the icon is not an SVG image"
+fi
+
+man_page="$usr/share/man/man1/lintrova.1.gz"
+gzip -t "$man_page" || fail "the man page is not gzipped"
+warnings=$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "$warnings" >&2; fail "man reports warnings"; }
+warnings=$(gzip -dc "$man_page" | groff -man -ww -z 2>&1)
+[ -z "$warnings" ] || { echo "$warnings" >&2; fail "groff reports warnings"; }
+[ "$(MANPATH="$usr/share/man" man -w lintrova)" = "$man_page" ] || fail "man lintrova does not find the page"
+MANWIDTH=80 MANPATH="$usr/share/man" man lintrova 2>/dev/null | grep -q -- '--batch' || fail "man lintrova shows no --batch"
+
+echo "package-check: all checks passed"
