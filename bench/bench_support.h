@@ -67,7 +67,6 @@ class DiscardingHost final : public CompareHost {
   std::string UdcPartText() override { return "No"; }
   std::string OptionsSummary() override { return "None"; }
   int32_t CompareSetLines() override { return setLines; }
-  bool CompareSetLinesGiven() override { return setLines != 7999; }
   void SetStatus(std::string_view) override {}
   void SetImages(bool, bool) override {}
   void InvertImages() override {}

@@ -824,5 +824,211 @@ TEST_F(BatchE2E, List2WrittenEvenWhenEmpty) {
   EXPECT_EQ(st.st_size, 0);
 }
 
+// ------------------------------------------------------- compare-set size
+
+// The statistics name the set size whenever it is not the default, right
+// after the part-compare lines; an explicit default changes nothing.
+TEST_F(BatchE2E, StatisticsNameAnySetSizeButTheDefault) {
+  Write("a.txt", Numbered(1, 300));
+  Write("b.txt", Numbered(2, 301));
+  const std::vector<std::string> files = {"--type", "Delta", "--pcmp", "1:EOD,1:EOD", "a.txt", "b.txt"};
+  auto run = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), files.begin(), files.end());
+    return Batch(extra);
+  };
+  const Outcome plain = run({});
+  EXPECT_CLEAN_END(plain);
+  EXPECT_EQ(plain.exitCode, 1) << plain.Describe();
+  EXPECT_FALSE(plain.HasLineStarting("Compare Set Size")) << plain.Describe();
+  const Outcome given = run({"--set-lines", "7999"});
+  EXPECT_CLEAN_END(given);
+  EXPECT_EQ(given.out, plain.out) << "an explicit 7999 lists byte for byte what the default lists";
+
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  for (const Case& c : {Case{"100", "Compare Set Size = 100 Lines"}, Case{"65534", "Compare Set Size = 65534 Lines"},
+                        Case{"All", "Compare Set Size = All Lines"}}) {
+    const Outcome o = run({"--set-lines", c.value});
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 1) << o.Describe();
+    const auto lines = o.Lines();
+    const auto part = std::find(lines.begin(), lines.end(), "Old Part Compare (1:Eod)");
+    ASSERT_NE(part, lines.end()) << o.Describe();
+    ASSERT_NE(part + 1, lines.end());
+    EXPECT_EQ(*(part + 1), c.line) << c.value;
+  }
+}
+
+// A size beyond the files costs no more than the files: the tables grow with
+// the lines read, not with the size asked for.
+TEST_F(BatchE2E, HugeSetSizeOnSmallFiles) {
+  Write("a.txt", "a\nb\n");
+  Write("b.txt", "a\nc\n");
+  for (const char* size : {"2147483647", "1000000000"}) {
+    const Outcome o = Batch({"--set-lines", size, "a.txt", "b.txt"}, nullptr, 20);
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 1) << size << "\n" << o.Describe();
+    EXPECT_TRUE(o.HasLine(std::string("Compare Set Size = ") + size + " Lines")) << o.Describe();
+  }
+}
+
+// Fields of a Long listing line: New and Old line numbers and the run length
+// that starts a run of lines.
+std::string NewRef(const std::string& line) { return line.size() >= 90 ? line.substr(85, 5) : ""; }
+std::string OldRef(const std::string& line) { return line.size() >= 109 ? line.substr(104, 5) : ""; }
+std::string RunLength(const std::string& line) {
+  if (line.size() <= 112) return "";
+  const std::string field = line.substr(112);
+  return field.substr(0, field.find(' '));
+}
+
+std::string Ref(int k) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%05d", k);
+  return number;
+}
+
+// The listed lines of a Long listing: those with a New or Old line number.
+std::vector<std::string> ListedLines(const Outcome& o) {
+  std::vector<std::string> listed;
+  for (const std::string& line : o.Lines())
+    if (line.size() >= 90 && line.rfind("New File", 0) != 0 && line.rfind("ID  ", 0) != 0) listed.push_back(line);
+  return listed;
+}
+
+// With 100 lines per set a file of 1000 lines is read in ten sets: each set
+// starts a run of its own, and the line numbers run on across the sets.
+TEST_F(BatchE2E, SetsOf100LinesNumberOnAcrossSets) {
+  Write("a.txt", Numbered(1, 1000));
+  const Outcome o = Batch({"--type", "Long", "--set-lines", "100", "a.txt", "a.txt"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 0) << o.Describe();
+  const auto listed = ListedLines(o);
+  ASSERT_EQ(listed.size(), 1000u) << o.Describe();
+  for (int k = 1; k <= 1000; ++k) {
+    const std::string& line = listed[static_cast<std::size_t>(k - 1)];
+    ASSERT_EQ(NewRef(line), Ref(k)) << line;
+    ASSERT_EQ(OldRef(line), Ref(k)) << line;
+    ASSERT_EQ(RunLength(line), k % 100 == 1 ? "100" : "") << "line " << k << ": " << line;
+  }
+  // The default reads the same file as one set.
+  const Outcome whole = Batch({"--type", "Long", "a.txt", "a.txt"});
+  const auto all = ListedLines(whole);
+  ASSERT_EQ(all.size(), 1000u) << whole.Describe();
+  EXPECT_EQ(RunLength(all[0]), "1000");
+  EXPECT_EQ(RunLength(all[100]), "");
+}
+
+// With differences the matcher may end a set early; every line is still
+// listed once, in order, and a changed line under its own number.
+TEST_F(BatchE2E, SetsOf100LinesWithChangesListEveryLineOnce) {
+  std::string newer, older;
+  for (int k = 1; k <= 1000; ++k) {
+    older += "line " + std::to_string(k) + "\n";
+    newer += (k % 150 == 0 ? "changed " : "line ") + std::to_string(k) + "\n";
+  }
+  Write("new.txt", newer);
+  Write("old.txt", older);
+  const Outcome o = Batch({"--type", "Long", "--set-lines", "100", "new.txt", "old.txt"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 1) << o.Describe();
+  int nextNew = 1, nextOld = 1;
+  for (const std::string& line : ListedLines(o)) {
+    if (NewRef(line) != "     ") {
+      ASSERT_EQ(NewRef(line), Ref(nextNew)) << line;
+      ++nextNew;
+      EXPECT_EQ(line.substr(0, 3), line.find("changed") != std::string::npos ? "I -" : "   ") << line;
+    }
+    if (OldRef(line) != "     " && !OldRef(line).empty()) {
+      ASSERT_EQ(OldRef(line), Ref(nextOld)) << line;
+      ++nextOld;
+    }
+  }
+  EXPECT_EQ(nextNew, 1001);
+  EXPECT_EQ(nextOld, 1001);
+  EXPECT_TRUE(o.HasLine("    994 Number Of Line Matches          6 Total Changes (Paired+NonPaired Chg) "))
+      << o.Describe();
+}
+
+// Changelog-like text: entries of a heading, blank lines, "  * " bullets
+// (many repeated word for word) and a sign-off line.
+std::vector<std::string> ChangelogEntries(int firstEntry, std::size_t lines, uint32_t seed) {
+  static const char* const kCommon[] = {"New upstream release.",  "Update Standards-Version.", "Fix typo in manual page.",
+                                        "Refresh patches.",       "Drop obsolete patch.",      "Update copyright years.",
+                                        "Bump debhelper compat.", "Add missing build dependency."};
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  std::vector<std::string> out;
+  for (int e = firstEntry; out.size() < lines; ++e) {
+    out.push_back("lintrova (1." + std::to_string(e / 100) + "." + std::to_string(e % 100) +
+                  "-1) unstable; urgency=medium");
+    out.push_back("");
+    for (uint32_t b = 0, bullets = 1 + next() % 6; b < bullets; ++b) {
+      if (next() % 2 == 0)
+        out.push_back(std::string("  * ") + kCommon[next() % 8]);
+      else
+        out.push_back("  * Fix bug #" + std::to_string(1000 + next() % 99000) + " in module " +
+                      static_cast<char>('a' + next() % 8) + ".");
+    }
+    out.push_back("");
+    out.push_back(" -- Dev " + std::to_string(e % 7) + " <dev" + std::to_string(e % 7) + "@example.org>  Mon, " +
+                  std::to_string(10 + e % 18) + " Jan 2024 12:00:00 +0000");
+    out.push_back("");
+  }
+  out.resize(lines);
+  return out;
+}
+
+// Lines the two files have in common as diff --minimal counts them; -1 when
+// diff cannot be run.
+long DiffCommonLines(const std::string& oldPath, const std::string& newPath, long oldLines) {
+  FILE* pipe = popen(("diff --minimal '" + oldPath + "' '" + newPath + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  long deleted = 0;
+  char buffer[4096];
+  bool lineStart = true;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    if (lineStart && buffer[0] == '<') ++deleted;
+    lineStart = std::strchr(buffer, '\n') != nullptr;
+  }
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return oldLines - deleted;
+}
+
+long StatisticsCount(const Outcome& o, const std::string& label) {
+  for (const std::string& line : o.Lines())
+    if (line.find(label) != std::string::npos) return std::atol(line.c_str());
+  return -1;
+}
+
+// 12,000 new lines on top of a 50,000-line changelog: one set of all lines
+// keeps the files in step, so the old text is matched and the new entries
+// are listed as inserted.
+TEST_F(BatchE2E, AllLinesInOneSetFollowNewEntriesOnTop) {
+  const auto old = ChangelogEntries(0, 50000, 11);
+  auto newer = ChangelogEntries(100000, 12000, 29);
+  newer.insert(newer.end(), old.begin(), old.end());
+  const std::string oldPath = Write("changelog.old", Join(old));
+  const std::string newPath = Write("changelog.new", Join(newer));
+  long common = DiffCommonLines(oldPath, newPath, 50000);
+  if (common < 0) common = 50000;  // the old file is a subsequence of the new one
+
+  const Outcome o = Batch({"--type", "Long", "--set-lines", "All", "changelog.new", "changelog.old"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 1) << o.Describe();
+  const long matches = StatisticsCount(o, "Number Of Line Matches");
+  EXPECT_GE(matches * 100, common * 99) << matches << " of " << common << " common lines matched";
+  EXPECT_EQ(StatisticsCount(o, "New File Line Insertions"), 12000);
+  const auto listed = ListedLines(o);
+  ASSERT_GE(listed.size(), 12000u);
+  for (std::size_t k = 0; k < 12000; ++k) ASSERT_EQ(listed[k].substr(0, 3), "I -") << "New line " << k + 1;
+  EXPECT_TRUE(o.HasLine("Compare Set Size = All Lines"));
+}
+
 }  // namespace
 }  // namespace lintrova::test

@@ -44,7 +44,7 @@ std::string Describe(const BatchOptions& o) {
     << o.CcolStartText << "'/'" << o.CcolStopText << "' pcmp='" << o.NewTopText << "'/'"
     << o.NewBottomText << "','" << o.OldTopText << "'/'" << o.OldBottomText << "' udc='"
     << o.UdcText << "'/'" << o.UdcPartText << "' list2=" << (o.List2Path ? "'" + *o.List2Path + "'" : "-")
-    << " max=" << o.MaxLines << " set=" << o.SetLines << (o.SetLinesGiven ? " given" : "");
+    << " max=" << o.MaxLines << " set=" << o.SetLines;
   return s.str();
 }
 
@@ -167,21 +167,9 @@ TEST(BatchOptionsDecode, OptionFormsRepeatsAndSplitting) {
       {{"--list2", "side.txt"}, [](BatchOptions& o) { o.List2Path = "side.txt"; }},
       {{"--max-lines", "0"}, [](BatchOptions& o) { o.MaxLines = 0; }},
       {{"--max-lines", "00012"}, [](BatchOptions& o) { o.MaxLines = 12; }},
-      {{"--set-lines", "All"},
-       [](BatchOptions& o) {
-         o.SetLines = 0;
-         o.SetLinesGiven = true;
-       }},
-      {{"--set-lines", "100"},
-       [](BatchOptions& o) {
-         o.SetLines = 100;
-         o.SetLinesGiven = true;
-       }},
-      {{"--set-lines=2147483647"},
-       [](BatchOptions& o) {
-         o.SetLines = 2147483647;
-         o.SetLinesGiven = true;
-       }},
+      {{"--set-lines", "All"}, [](BatchOptions& o) { o.SetLines = 0; }},
+      {{"--set-lines", "100"}, [](BatchOptions& o) { o.SetLines = 100; }},
+      {{"--set-lines=2147483647"}, [](BatchOptions& o) { o.SetLines = 2147483647; }},
   };
   for (const DecodeCase& c : cases) {
     std::vector<std::string> args = WithFiles(c.args);
@@ -246,6 +234,8 @@ TEST(BatchOptionsDecode, InvalidCommandLinesGiveOneLineMessage) {
       {WithFiles({"--set-lines", "-100"}), "--set-lines"},
       {WithFiles({"--set-lines", "2147483648"}), "--set-lines"},
       {WithFiles({"--set-lines", "1 00"}), "--set-lines"},
+      {WithFiles({"--set-lines="}), "--set-lines"},
+      {WithFiles({"--set-lines", "12x"}), "12x"},
       {WithFiles({"--list2", ""}), "--list2"},
       {WithFiles({"--foo"}), "--foo"},
       {WithFiles({"-x"}), "-x"},
@@ -328,7 +318,6 @@ TEST(BatchHostControls, DefaultsAreTheWindowsDefaults) {
   EXPECT_EQ(host.UdcText(), "#");
   EXPECT_EQ(host.UdcPartText(), "No");
   EXPECT_EQ(host.CompareSetLines(), 7999);
-  EXPECT_FALSE(host.CompareSetLinesGiven());
   EXPECT_FALSE(host.FmvlChecked());
   EXPECT_FALSE(host.StopRequested());
 
@@ -346,7 +335,6 @@ TEST(BatchHostControls, ValuesReachTheirControls) {
   EXPECT_EQ(host.SubcFieldText(), "\"\"\"");  // the engine takes the second character
   EXPECT_TRUE(host.FmvlChecked());
   EXPECT_EQ(host.CompareSetLines(), 0);
-  EXPECT_TRUE(host.CompareSetLinesGiven());
   // The engine writes corrected column texts back and may read them again.
   EXPECT_EQ(host.CcolStartText(), "x");
   host.SetCcolStartText("1");

@@ -21,7 +21,6 @@ class FakeHost : public CompareHost {
   std::string newTop = "1", oldTop = "1", newBottom = "EOD", oldBottom = "EOD";
   std::string udc = "#", udcPart = "No", summary = "None";
   int32_t setLines = 7999;
-  bool setLinesGiven = false;
   bool stop = false;
   bool answerYes = false;
   std::vector<std::string> questions, messages, statuses;
@@ -54,7 +53,6 @@ class FakeHost : public CompareHost {
   std::string UdcPartText() override { return udcPart; }
   std::string OptionsSummary() override { return summary; }
   int32_t CompareSetLines() override { return setLines; }
-  bool CompareSetLinesGiven() override { return setLinesGiven; }
   void SetStatus(std::string_view t) override { statuses.emplace_back(t); }
   void SetImages(bool, bool) override {}
   void InvertImages() override {}

@@ -877,7 +877,6 @@ TEST_P(SetSequenceTest, SetsTileTheFile) {
   const std::string bytes = RandomBytes(random, 300000, 1) + RandomBytes(random, 100000, 0);
   const ModelResult want = ModelReadLines(bytes, true);
   host.setLines = setLines;
-  host.setLinesGiven = true;
   Prepare(bytes, bytes, {"Ieof"});
   V got;
   for (int set = 0; set < 100000 && !run.Opt.InputExhausted; ++set) {

@@ -729,14 +729,9 @@ INSTANTIATE_TEST_SUITE_P(
                          h.newTop = "10";
                          h.newBottom = "EOD";
                          h.setLines = 100;
-                         h.setLinesGiven = true;
                        },
                        {"New Part Compare (10:Eod)", "Old Part Compare (1:Eod)", "Compare Set Size = 100 Lines"}},
-        StatisticsCase{"AllLinesInOneSet", "a\nb\n", "a\n",
-                       [](FakeHost& h) {
-                         h.setLines = 0;
-                         h.setLinesGiven = true;
-                       },
+        StatisticsCase{"AllLinesInOneSet", "a\nb\n", "a\n", [](FakeHost& h) { h.setLines = 0; },
                        {"Compare Set Size = All Lines"}},
         StatisticsCase{"PrematureEofEndsNewFile", "a\nb\x1a\nc\n", "a\nb\nc\n", [](FakeHost&) {},
                        {" WARN02: New file EOF char(26) prematurely terminated text input."}},

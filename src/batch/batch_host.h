@@ -103,7 +103,6 @@ class BatchHost final : public CompareHost {
   std::string UdcPartText() override { return options_.UdcPartText; }
   std::string OptionsSummary() override;
   int32_t CompareSetLines() override { return options_.SetLines; }
-  bool CompareSetLinesGiven() override { return options_.SetLinesGiven; }
 
   void SetStatus(std::string_view text) override;
   void SetImages(bool, bool) override {}

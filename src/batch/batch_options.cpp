@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/int_text.h"
+
 #ifndef LINTROVA_VERSION
 #define LINTROVA_VERSION "unknown"
 #endif
@@ -263,17 +265,9 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
       options.MaxLines = static_cast<std::size_t>(value);
     }
     if (*setLinesOption) {
-      if (setLines == "All") {
-        options.SetLines = 0;
-      } else {
-        std::uint64_t value = 0;
-        if (!ParseDigits(setLines, static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max()),
-                         value) ||
-            value < 100)
-          Invalid("--set-lines", setLines, "a whole number of at least 100 or All expected");
-        options.SetLines = static_cast<int32_t>(value);
-      }
-      options.SetLinesGiven = true;
+      const auto value = ParseSetLinesText(setLines);
+      if (!value) Invalid("--set-lines", setLines, "a whole number of at least 100 or All expected");
+      options.SetLines = *value;
     }
     result.Outcome = BatchParseOutcome::kRun;
   } catch (const CLI::CallForHelp&) {

@@ -44,7 +44,6 @@ struct BatchOptions {
   std::optional<std::string> List2Path;
   std::size_t MaxLines = kDefaultMaxLines;
   int32_t SetLines = 7999;  // 0: the whole files
-  bool SetLinesGiven = false;
 
   bool IsTicked(std::string_view caption) const;
 };

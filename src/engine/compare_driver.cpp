@@ -181,7 +181,6 @@ void PrepareRun(CompareRun& run) {
   run.OldDpBefore.clear();
   run.Arena.Reset();
   run.SetSize.Lines = host.CompareSetLines();
-  run.SetSize.Given = host.CompareSetLinesGiven();
   TCompareOptions& o = run.Opt;
   o.InputExhausted = true;
   o.RunError = 0;

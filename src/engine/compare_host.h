@@ -81,9 +81,8 @@ class CompareHost {
   virtual std::string UdcText() = 0;        // DpEdUdc, read per classified line
   virtual std::string UdcPartText() = 0;    // DpCbUdcYN, read per classified line
   virtual std::string OptionsSummary() = 0; // MnlblOptsUsed
-  // Lines per compare set (the window always uses the default).
+  // Lines per file in one compare set, 0 for the whole files.
   virtual int32_t CompareSetLines() { return 7999; }
-  virtual bool CompareSetLinesGiven() { return false; }
 
   // Status and activity.
   virtual void SetStatus(std::string_view text) = 0;  // MnEdPanStatus

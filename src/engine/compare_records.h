@@ -141,7 +141,6 @@ struct TCompareOptions {
 // Lines per file of one compare set; 0 means the whole files.
 struct TSetSize {
   int32_t Lines = kDefaultSetLines;
-  bool Given = false;  // stated explicitly, so the statistics name it
 };
 
 }  // namespace lintrova

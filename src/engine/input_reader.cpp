@@ -335,8 +335,12 @@ void ReadInput(CompareRun& run) {
   ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
   Rewind(run);
   const int32_t limit = run.SetLimit();
+  // A larger set grows its tables as lines come in: a size far beyond the
+  // files must not allocate for lines they do not have.
+  const int32_t presize = MinInt(limit, kDefaultSetLines);
   for (auto* table : {&run.NewLineTable, &run.OldLineTable})
-    if (limit > 0 && table->size() < static_cast<std::size_t>(limit) + 3) table->resize(static_cast<std::size_t>(limit) + 3);
+    if (presize > 0 && table->size() < static_cast<std::size_t>(presize) + 3)
+      table->resize(static_cast<std::size_t>(presize) + 3);
   NF.CheckpointBase = NF.StartSkip;
   OF.CheckpointBase = OF.StartSkip;
   RecordLineStart(NF, 0);
@@ -345,7 +349,7 @@ void ReadInput(CompareRun& run) {
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
   while (!(NF.AtEof && OF.AtEof)) {
-    const bool newFull = limit > 0 && j + 1 >= limit + 1;
+    const bool newFull = limit > 0 && j + 1 > limit;
     const bool newBottom = o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom;
     if (newFull || newBottom) {
       if (!newBottom) break;
@@ -361,7 +365,7 @@ void ReadInput(CompareRun& run) {
         ReadProgress(run, j);
       }
     }
-    const bool oldFull = limit > 0 && i + 1 >= limit + 1;
+    const bool oldFull = limit > 0 && i + 1 > limit;
     const bool oldBottom = o.PcmpOld && o.PcmpOldBottom != 0 && OF.LinesRead >= o.PcmpOldBottom;
     if (oldFull || oldBottom) {
       if (!oldBottom) break;

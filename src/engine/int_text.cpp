@@ -19,6 +19,19 @@ std::optional<int32_t> ParseIntText(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::optional<int32_t> ParseSetLinesText(std::string_view text) {
+  if (text == "All") return 0;
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return std::nullopt;
+  }
+  if (value < 100) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

@@ -13,4 +13,8 @@ std::optional<int32_t> ParseIntText(std::string_view text);
 
 std::string_view TrimBlanks(std::string_view text);
 
+// A compare-set size: "All" (the whole files, given as 0) or decimal digits
+// only, at least 100 and within 32 bits.
+std::optional<int32_t> ParseSetLinesText(std::string_view text);
+
 }  // namespace lintrova

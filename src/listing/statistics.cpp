@@ -84,7 +84,7 @@ void WriteStatistics(CompareRun& run) {
     const std::string bottom = o.PcmpOldBottom == 0 ? "Eod" : std::to_string(o.PcmpOldBottom);
     Plain(run, "Old Part Compare (%d:%s)", o.PcmpOldTop, bottom.c_str());
   }
-  if (run.SetSize.Given && !o.Clnc) {  // a line-list compare has no sets
+  if (run.SetSize.Lines != kDefaultSetLines && !o.Clnc) {  // a line-list compare has no sets
     if (run.SetSize.Lines == 0)
       AddPlainLine(run, "Compare Set Size = All Lines");
     else

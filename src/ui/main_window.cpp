@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include "engine/compare_driver.h"
+#include "engine/int_text.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
 #include "ui/help_window.h"
@@ -475,6 +476,19 @@ void TFrmMain::BuildPreferencesPage(QWidget* page) {
   Make(page, PrButReset, "PrButReset", 204, 340, 90, 28)->setText(QStringLiteral("&Reset"));
   SetHint(PrButReset, QStringLiteral("Reset state of all CheckBoxes "));
   connect(PrButReset, &QPushButton::clicked, this, &TFrmMain::PrButResetClick);
+
+  // Beside the buttons: the panel rows fill the page down to them.
+  Make(page, PrLblSetLines, "PrLblSetLines", 314, 345, 104, 17)->setText(QStringLiteral("Compare Set Size:"));
+  PrLblSetLines->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Make(page, PrCbSetLines, "PrCbSetLines", 424, 342, 76, 24);
+  PrCbSetLines->setEditable(true);
+  PrCbSetLines->setInsertPolicy(QComboBox::NoInsert);
+  PrCbSetLines->addItems({QString::number(kDefaultSetLines), QStringLiteral("65534"), QStringLiteral("All")});
+  PrCbSetLines->setCurrentIndex(0);
+  const QString setLinesHint =
+      QStringLiteral("Lines per file in one compare set: 7999 (default), any number from 100 up, or All for the whole files");
+  SetHint(PrLblSetLines, setLinesHint);
+  SetHint(PrCbSetLines, setLinesHint);
 }
 
 void TFrmMain::BuildDpPage(QWidget* page) {
@@ -647,6 +661,11 @@ void TFrmMain::MnbutCompareClick() {
   }
   PushHistory(MnCbNewFileNm, false);
   PushHistory(MnCbOldFileNm, false);
+  // Checked before anything is cleared, so the last results stay viewable.
+  if (!CompareSetLines()) {
+    Message(QStringLiteral("Invalid number in Compare Set Size: \"%1\"").arg(PrCbSetLines->currentText()));
+    return;
+  }
 
   running_ = true;
   MnEdPanStatus->setText(QStringLiteral("Executing Compare Section."));
@@ -805,6 +824,10 @@ void TFrmMain::BuildOptionsSummary() {
 
 int TFrmMain::DpItemIndex() const { return DpRadioButtons->checkedId(); }
 
+std::optional<int32_t> TFrmMain::CompareSetLines() const {
+  return ParseSetLinesText(TrimBlanks(PrCbSetLines->currentText()).toStdString());
+}
+
 void TFrmMain::SetDpItemIndex(int index) {
   if (index >= 0 && index <= 10) {
     DpRadioButtons->button(index)->setChecked(true);
@@ -869,6 +892,7 @@ MainSettings TFrmMain::CollectSettings() const {
   s.PartOldTop = PrOldTop->text();
   s.PartNewBtm = PrNewBtm->text();
   s.PartOldBtm = PrOldBtm->text();
+  s.SetLines = PrCbSetLines->currentText();
   return s;
 }
 
@@ -899,6 +923,7 @@ void TFrmMain::ApplySettings(const MainSettings& s) {
   PrOldTop->setText(s.PartOldTop);
   PrNewBtm->setText(s.PartNewBtm);
   PrOldBtm->setText(s.PartOldBtm);
+  PrCbSetLines->setEditText(s.SetLines);
 }
 
 bool TFrmMain::WriteSettings() {

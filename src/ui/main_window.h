@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/compare_host.h"
@@ -89,6 +91,8 @@ class TFrmMain : public QWidget {
   const std::vector<QCheckBox*>& PreferenceBoxes() const { return preferenceBoxes_; }
   int DpItemIndex() const;
   void SetDpItemIndex(int index);
+  // The compare-set size box: 0 for All; nothing when the text is no size.
+  std::optional<int32_t> CompareSetLines() const;
   void Message(const QString& text);
   bool AskYesNo(const QString& text);
 
@@ -201,6 +205,8 @@ class TFrmMain : public QWidget {
   QToolButton* PrButNew4 = nullptr;
   QToolButton* PrButNew5 = nullptr;
   QToolButton* PrButNew6 = nullptr;
+  QLabel* PrLblSetLines = nullptr;
+  QComboBox* PrCbSetLines = nullptr;
 
   // Dp Options.
   QPushButton* DpButReturn = nullptr;

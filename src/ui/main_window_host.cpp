@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "engine/compare_records.h"
 #include "ui/main_window.h"
 
 namespace lintrova::ui {
@@ -49,6 +50,8 @@ bool MainWindowHost::FmvlChecked() { return w_.PrCkFmvl->isChecked(); }
 std::string MainWindowHost::UdcText() { return TextBytes(w_.DpEdUdc->text()); }
 std::string MainWindowHost::UdcPartText() { return TextBytes(w_.DpCbUdcYN->currentText()); }
 std::string MainWindowHost::OptionsSummary() { return TextBytes(w_.MnlblOptsUsed->text()); }
+// Start has checked the box before the run.
+int32_t MainWindowHost::CompareSetLines() { return w_.CompareSetLines().value_or(kDefaultSetLines); }
 
 void MainWindowHost::SetStatus(std::string_view text) { w_.MnEdPanStatus->setText(FromBytes(text)); }
 

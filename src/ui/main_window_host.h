@@ -36,6 +36,7 @@ class MainWindowHost final : public CompareHost {
   std::string UdcText() override;
   std::string UdcPartText() override;
   std::string OptionsSummary() override;
+  int32_t CompareSetLines() override;
 
   void SetStatus(std::string_view text) override;
   void SetImages(bool image1Visible, bool image2Visible) override;

@@ -27,7 +27,7 @@ const QStringList kReadOrder = {
     "XTab",       "ViewResults", "TurnOffHint", "VLTop1",   "VLTop2",     "VLLeft1",   "VLLeft2",
     "VLHt1",      "VLHt2",      "VLWide1",    "VLWide2",    "OutFn",      "SpSplit",   "Pr1FontSz",
     "Pr2FontSz",  "LBx1FontSz", "LBx2FontSz", "DpEdUdc",    "UdcYN",      "CmpStCol",  "CmpStopCol",
-    "PartNewTop", "PartOldTop", "PartNewBtm", "PartOldBtm", "OptsUsed"};
+    "PartNewTop", "PartOldTop", "PartNewBtm", "PartOldBtm", "OptsUsed",   "SetLines"};
 
 // Position rule of the history keys: replace an existing item, append at the
 // next free position, ignore anything further on.
@@ -96,6 +96,7 @@ QString* PlainText(MainSettings& s, const QString& key) {
   if (key == QLatin1String("PartOldTop")) return &s.PartOldTop;
   if (key == QLatin1String("PartNewBtm")) return &s.PartNewBtm;
   if (key == QLatin1String("PartOldBtm")) return &s.PartOldBtm;
+  if (key == QLatin1String("SetLines")) return &s.SetLines;
   return nullptr;
 }
 
@@ -229,6 +230,7 @@ QString SettingsFileText(const MainSettings& s) {
   put("PartNewBtm", s.PartNewBtm);
   put("PartOldBtm", s.PartOldBtm);
   put("OutFn", v.LastOutputName);
+  put("SetLines", s.SetLines);
   out.flush();
   return text;
 }

@@ -46,6 +46,7 @@ struct MainSettings {
   QString PartOldTop = QStringLiteral("1");
   QString PartNewBtm = QStringLiteral("EOD");
   QString PartOldBtm = QStringLiteral("EOD");
+  QString SetLines = QStringLiteral("7999");  // PrCbSetLines; older files lack it
 };
 
 // $XDG_CONFIG_HOME/lintrova/Lintrv32.ini, or ~/.config/lintrova/Lintrv32.ini.

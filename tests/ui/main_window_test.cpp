@@ -463,6 +463,93 @@ TEST_F(MainWindowTest, DesignDefaults) {
   for (QCheckBox* box : w.PreferenceBoxes()) captions << box->text();
   EXPECT_EQ(captions.join(' '), QStringLiteral("Icas Rovr Sbsl Fscl Fmvl Lorl Noss Xdpl Ieof Subc Xtab Ccol Clnc Pcmp"));
   EXPECT_EQ(w.findChild<QCheckBox*>(QStringLiteral("PrCkCLnList")), w.PrCkCLnList);
+  EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("PrCbSetLines")), w.PrCbSetLines);
+  EXPECT_EQ(Items(w.PrCbSetLines), (QStringList{"7999", "65534", "All"}));
+  EXPECT_EQ(w.PrCbSetLines->currentText(), QStringLiteral("7999"));
+  EXPECT_TRUE(w.PrCbSetLines->isEditable());
+}
+
+// The set-size box and its label share the button row of the Preferences
+// page, inside the page and clear of the panel and the buttons.
+TEST_F(MainWindowTest, SetSizeBoxFitsBesideThePreferencesButtons) {
+  TFrmMain& w = Window();
+  w.show();
+  w.ShowPage(2);
+  QWidget* page = w.AATabbedNotebook1->widget(2);
+  for (QWidget* control : {static_cast<QWidget*>(w.PrLblSetLines), static_cast<QWidget*>(w.PrCbSetLines)}) {
+    ASSERT_EQ(control->parentWidget(), page);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(page->rect().contains(control->geometry())) << control->objectName().toStdString();
+    for (QWidget* other : {w.PrPanPreferences, static_cast<QWidget*>(w.PrButReturn),
+                           static_cast<QWidget*>(w.PrButCancel), static_cast<QWidget*>(w.PrButReset)})
+      EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+          << control->objectName().toStdString() << " over " << other->objectName().toStdString();
+  }
+  EXPECT_FALSE(w.PrLblSetLines->geometry().intersects(w.PrCbSetLines->geometry()));
+  EXPECT_LE(w.PrLblSetLines->sizeHint().width(), w.PrLblSetLines->width()) << "label text cut off";
+  EXPECT_FALSE(w.PrCbSetLines->toolTip().isEmpty());
+}
+
+// The box as typed reaches the compare; the statistics name any size but
+// the default.
+TEST_F(MainWindowTest, SetSizeReachesTheCompare) {
+  struct Case {
+    QString typed;
+    int32_t lines;
+    QString statisticsLine;  // empty: no such line
+  };
+  const Case cases[] = {{"7999", 7999, ""},
+                        {"100", 100, "Compare Set Size = 100 Lines"},
+                        {" 250 ", 250, "Compare Set Size = 250 Lines"},
+                        {"65534", 65534, "Compare Set Size = 65534 Lines"},
+                        {"All", 0, "Compare Set Size = All Lines"}};
+  TFrmMain& w = WindowWithFiles();
+  for (const Case& c : cases) {
+    w.PrCbSetLines->setEditText(c.typed);
+    w.MnbutCompare->click();
+    ASSERT_TRUE(messages.isEmpty()) << c.typed.toStdString() << ": " << messages.value(0).toStdString();
+    ASSERT_NE(w.LastRun(), nullptr);
+    EXPECT_EQ(w.LastRun()->SetSize.Lines, c.lines) << c.typed.toStdString();
+    QString found;
+    for (std::size_t i = 0; i < w.ResultList1.Count(); ++i) {
+      const QString line = QString::fromLatin1(w.ResultList1.Line(i));
+      if (line.startsWith(QStringLiteral("Compare Set Size"))) found = line;
+    }
+    EXPECT_EQ(found, c.statisticsLine) << c.typed.toStdString();
+  }
+}
+
+// An invalid size is reported when Start is pressed, as the other number
+// fields are; nothing runs and the last results stay as they were.
+TEST_F(MainWindowTest, InvalidSetSizeIsReportedAtStart) {
+  TFrmMain& w = WindowWithFiles();
+  w.MnbutCompare->click();
+  ASSERT_TRUE(messages.isEmpty());
+  const CompareRun* run = w.LastRun();
+  const std::size_t listed = w.ResultList1.Count();
+  const QString status = w.MnEdPanStatus->text();
+  for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("99"), QStringLiteral(""), QStringLiteral("all"),
+                               QStringLiteral("1e5"), QStringLiteral("-500"), QStringLiteral("2147483648")}) {
+    messages.clear();
+    w.PrCbSetLines->setEditText(typed);
+    w.MnbutCompare->click();
+    ASSERT_EQ(messages.size(), 1) << typed.toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Invalid number in Compare Set Size: \"") + typed + QLatin1Char('"'));
+    EXPECT_EQ(w.LastRun(), run) << typed.toStdString();
+    EXPECT_EQ(w.ResultList1.Count(), listed);
+    EXPECT_EQ(w.MnEdPanStatus->text(), status);
+    EXPECT_EQ(singles.size(), 1u) << "no viewer for a run that did not happen";
+    EXPECT_FALSE(w.Running());
+    for (QPushButton* b : {w.MnbutCompare, w.MnButBrowse, w.MnButExit}) EXPECT_TRUE(b->isEnabled());
+  }
+  // Mended, the next Start compares again.
+  messages.clear();
+  w.PrCbSetLines->setCurrentIndex(2);
+  w.MnbutCompare->click();
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_NE(w.LastRun(), nullptr);
+  EXPECT_EQ(w.LastRun()->SetSize.Lines, 0);
+  EXPECT_EQ(singles.size(), 2u);
 }
 
 // ---- Drop and File Select

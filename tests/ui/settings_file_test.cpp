@@ -51,6 +51,7 @@ TEST(SettingsRead, NoLinesKeepsDesignDefaults) {
   EXPECT_EQ(s.UdcYN, QStringLiteral("No"));
   EXPECT_EQ(s.CmpStopCol, QStringLiteral("EOL"));
   EXPECT_EQ(s.PartOldBtm, QStringLiteral("EOD"));
+  EXPECT_EQ(s.SetLines, QStringLiteral("7999"));  // as a file written before the key existed
 }
 
 TEST(SettingsRead, EveryKeyRoundTrips) {
@@ -82,6 +83,7 @@ TEST(SettingsRead, EveryKeyRoundTrips) {
   s.PartOldTop = QStringLiteral("6");
   s.PartNewBtm = QStringLiteral("100");
   s.PartOldBtm = QStringLiteral("EOD");
+  s.SetLines = QStringLiteral("All");
 
   const MainSettings b = RoundTrip(s);
   EXPECT_EQ(b.Top, s.Top);
@@ -104,9 +106,9 @@ TEST(SettingsRead, EveryKeyRoundTrips) {
             QStringList({v.VLTop1, v.VLHt1, v.VLWide1, v.VLLeft1, v.VLLeft2, v.VLTop2, v.VLHt2, v.VLWide2, v.SpSplit,
                          v.LBx1FontSz, v.Pr1FontSz, v.LBx2FontSz, v.Pr2FontSz, v.LastOutputName}));
   EXPECT_EQ(QStringList({b.DpEdUdc, b.UdcYN, b.CmpStCol, b.CmpStopCol, b.PartNewTop, b.PartOldTop, b.PartNewBtm,
-                         b.PartOldBtm}),
+                         b.PartOldBtm, b.SetLines}),
             QStringList({s.DpEdUdc, s.UdcYN, s.CmpStCol, s.CmpStopCol, s.PartNewTop, s.PartOldTop, s.PartNewBtm,
-                         s.PartOldBtm}));
+                         s.PartOldBtm, s.SetLines}));
 }
 
 TEST(SettingsWrite, KeysStandInTheWriteOrder) {
@@ -120,7 +122,7 @@ TEST(SettingsWrite, KeysStandInTheWriteOrder) {
             QStringLiteral("[Lintrv32] Top Left NewFileNm NFCombo0 NFCombo1 OldFileNm OFCombo0 ListType ViewResults SubC "
                            "XTab TurnOffHint OptsUsed VLTop1 VLHt1 VLWide1 VLLeft1 VLLeft2 VLTop2 VLHt2 VLWide2 SpSplit "
                            "LBx1FontSz Pr1FontSz LBx2FontSz Pr2FontSz DpEdUdc UdcYN CmpStCol CmpStopCol PartNewTop "
-                           "PartOldTop PartNewBtm PartOldBtm OutFn"));
+                           "PartOldTop PartNewBtm PartOldBtm OutFn SetLines"));
 }
 
 TEST(SettingsRead, OnlyTheFirstFourHistoryItemsComeBack) {
@@ -234,6 +236,7 @@ TEST(SettingsFile, WindowRestoresWhatItWrote) {
     w.PrEdSubC->setText(QStringLiteral("\"?\""));
     w.MnCkTurnOffHint->click();
     w.ViewerTexts.VLWide1 = QStringLiteral("777");
+    w.PrCbSetLines->setEditText(QStringLiteral("20000"));
     EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Dblk Icas Ccol"));
     ASSERT_TRUE(w.close());
   }
@@ -252,6 +255,32 @@ TEST(SettingsFile, WindowRestoresWhatItWrote) {
   EXPECT_TRUE(w.MnCkTurnOffHint->isChecked());
   EXPECT_FALSE(w.HintsShown());
   EXPECT_EQ(w.ViewerTexts.VLWide1, QStringLiteral("777"));
+  EXPECT_EQ(w.PrCbSetLines->currentText(), QStringLiteral("20000"));
+}
+
+// A file written before the set size was kept: the window shows the default,
+// and the next close adds the key.
+TEST(SettingsFile, FileWithoutSetLinesGivesTheDefault) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("Lintrv32.ini");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Lintrv32]\r\nListType=Long\r\nPartOldBtm=EOD\r\nOutFn=/tmp/out.txt\r\n");
+  }
+  TFrmMain::Services services;
+  services.message = [](const QString&) {};
+  {
+    TFrmMain w(path, {}, services);
+    EXPECT_EQ(w.MnCbListType->currentText(), QStringLiteral("Long"));
+    EXPECT_EQ(w.PrCbSetLines->currentText(), QStringLiteral("7999"));
+    EXPECT_EQ(w.PrCbSetLines->currentIndex(), 0);
+    ASSERT_TRUE(w.close());
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().endsWith("OutFn=/tmp/out.txt\r\nSetLines=7999\r\n"));
 }
 
 TEST(SettingsFile, UnreadableFileGivesDefaultsAndAMessage) {
