@@ -291,8 +291,13 @@ std::size_t GrownSize(const TInputFile& F, int32_t index) {
   return static_cast<std::size_t>(projected);
 }
 
-void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile& F) {
-  if (static_cast<int32_t>(table.size()) <= index + 1) table.resize(GrownSize(F, index + 1));
+// A set limit also bounds the table: a set of 65534 lines from a file of
+// millions must not be sized for the whole file.
+void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile& F, int32_t limit) {
+  if (static_cast<int32_t>(table.size()) > index + 1) return;
+  std::size_t size = GrownSize(F, index + 1);
+  if (limit > 0) size = std::max(std::min(size, static_cast<std::size_t>(limit) + 3), static_cast<std::size_t>(index) + 2);
+  table.resize(size);
 }
 
 void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
@@ -359,7 +364,7 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, NF);
       if (!NF.AtEof) {
         ++j;
-        EnsureTable(run.NewLineTable, j, NF);
+        EnsureTable(run.NewLineTable, j, NF, limit);
         StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines, run.NewRaw, j);
         RecordLineStart(NF, j);
         ReadProgress(run, j);
@@ -375,7 +380,7 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, OF);
       if (!OF.AtEof) {
         ++i;
-        EnsureTable(run.OldLineTable, i, OF);
+        EnsureTable(run.OldLineTable, i, OF, limit);
         StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines, run.OldRaw, i);
         RecordLineStart(OF, i);
         ReadProgress(run, i);
@@ -398,8 +403,8 @@ void ReadInput(CompareRun& run) {
   OF.LineCount = OF.StoredCount = i;
   o.NewStored = j;
   o.OldStored = i;
-  EnsureTable(run.NewLineTable, j + 1, NF);
-  EnsureTable(run.OldLineTable, i + 1, OF);
+  EnsureTable(run.NewLineTable, j + 1, NF, limit);
+  EnsureTable(run.OldLineTable, i + 1, OF, limit);
   TLineEntry& ns = run.NewLineTable[j + 1];
   ns = TLineEntry{};
   ns.Anchor = true;
