@@ -17,14 +17,15 @@ inline constexpr int32_t kReportLineMax = 132;
 inline constexpr unsigned char kEofChar = 26;
 
 struct TLineEntry {
-  bool Matched = false;
-  bool Settled = false;
-  bool DpLine = false;
-  bool PartDp = false;
-  bool Reformat = false;
-  bool Anchor = false;
-  bool Moved = false;
-  bool ShortLine = false;
+  // One bit each: the table of a set of all lines holds millions of entries.
+  bool Matched : 1 = false;
+  bool Settled : 1 = false;
+  bool DpLine : 1 = false;
+  bool PartDp : 1 = false;
+  bool Reformat : 1 = false;
+  bool Anchor : 1 = false;
+  bool Moved : 1 = false;
+  bool ShortLine : 1 = false;
   int16_t Key = 0;
   int16_t Length = 0;
   int16_t KeyLength = 0;

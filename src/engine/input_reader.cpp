@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "engine/dp_filters.h"
+#include "engine/huge_pages.h"
 
 namespace lintrova {
 
@@ -297,7 +298,7 @@ void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile
   if (static_cast<int32_t>(table.size()) > index + 1) return;
   std::size_t size = GrownSize(F, index + 1);
   if (limit > 0) size = std::max(std::min(size, static_cast<std::size_t>(limit) + 3), static_cast<std::size_t>(index) + 2);
-  table.resize(size);
+  ResizeAdvised(table, size);
 }
 
 void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
@@ -311,7 +312,7 @@ void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLine
   if (run.RawKept) {
     char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
     std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
-    if (static_cast<int32_t>(raw.size()) <= index) raw.resize(GrownSize(F, index));
+    if (static_cast<int32_t>(raw.size()) <= index) ResizeAdvised(raw, GrownSize(F, index));
     raw[static_cast<std::size_t>(index)] = copy;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/huge_pages.h"
 #include "engine/moved_lines.h"
 #include "engine/ranked_lines.h"
 
@@ -79,8 +80,8 @@ class LineMatcher {
 };
 
 void LineMatcher::BuildClasses() {
-  newClass_.assign(static_cast<std::size_t>(newCount_) + 2, 0);
-  oldClass_.assign(static_cast<std::size_t>(oldCount_) + 2, 0);
+  AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
+  AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
   // Old lines equal to no New line get classes of their own (negative);
   // a chain of equal Old lines is named by its first line.
   for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
@@ -104,8 +105,8 @@ void LineMatcher::BuildClasses() {
 
 void LineMatcher::BuildChainPositions() {
   const auto size = static_cast<std::size_t>(oldCount_) + 2;
-  chainPos_.assign(size, -1);
-  chainEnd_.assign(size, 0);
+  AssignAdvised(chainPos_, size, -1);
+  AssignAdvised(chainEnd_, size, 0);
   for (int32_t o = 1; o <= oldCount_; ++o)
     if (oldClass_[o] > 0) ++chainEnd_[oldClass_[o]];  // members per chain, by head
   int32_t total = 0;
@@ -115,7 +116,7 @@ void LineMatcher::BuildChainPositions() {
       chainEnd_[o] = total;  // next free position while filling
       total += members;
     }
-  chainLines_.resize(static_cast<std::size_t>(total));
+  ResizeAdvised(chainLines_, static_cast<std::size_t>(total));
   for (int32_t o = 1; o <= oldCount_; ++o)
     if (oldClass_[o] > 0) {
       const int32_t p = chainEnd_[oldClass_[o]]++;
@@ -605,8 +606,8 @@ constexpr int32_t kLookAhead = 16;
 
 void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd) {
   oldEnd_ = oldEnd;
-  slots_.assign(static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 2 + 16, Slot{});
-  next_.assign(static_cast<std::size_t>(oldCount) + 2, oldEnd);
+  AssignAdvised(slots_, static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 2 + 16, Slot{});
+  AssignAdvised(next_, static_cast<std::size_t>(oldCount) + 2, oldEnd);
   uint64_t ahead[kLookAhead];
   auto hashAhead = [&](int32_t o) {
     if (o > oldCount) return;
@@ -654,7 +655,7 @@ int32_t EqualOldLines::Lowest(const TLineEntry& E) const {
 }
 
 void EqualOldLines::LowestOfEach(const std::vector<TLineEntry>& N, int32_t count, std::vector<int32_t>& lowest) const {
-  lowest.assign(static_cast<std::size_t>(count) + 1, oldEnd_);
+  AssignAdvised(lowest, static_cast<std::size_t>(count) + 1, oldEnd_);
   uint64_t ahead[kLookAhead];
   auto hashAhead = [&](int32_t n) {
     if (n > count) return;

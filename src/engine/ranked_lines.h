@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/compare_records.h"
+#include "engine/huge_pages.h"
 
 namespace lintrova {
 
@@ -16,8 +17,9 @@ struct RankedLines {
   std::vector<int32_t> before;  // line index -> non-Dp lines before it (up to count + 2)
 
   void Build(const std::vector<TLineEntry>& T, int32_t count) {
+    ReserveAdvised(line, static_cast<std::size_t>(count) + 1);
     line.clear();
-    before.assign(static_cast<std::size_t>(count) + 3, 0);
+    AssignAdvised(before, static_cast<std::size_t>(count) + 3, 0);
     for (int32_t i = 1; i <= count + 2; ++i) {
       before[static_cast<std::size_t>(i)] = static_cast<int32_t>(line.size());
       if (i <= count && !T[static_cast<std::size_t>(i)].DpLine) line.push_back(i);
@@ -35,9 +37,9 @@ struct RankedClasses {
   template <class ClassOfRank>
   void Build(int32_t ranked, ClassOfRank classOf) {
     const auto size = static_cast<std::size_t>(ranked) + 1;
-    cls.resize(size);
-    ahead.resize(size);
-    behind.resize(size);
+    ResizeAdvised(cls, size);
+    ResizeAdvised(ahead, size);
+    ResizeAdvised(behind, size);
     for (int32_t r = 0; r < ranked; ++r) cls[r] = classOf(r);
     for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && cls[r] == cls[r + 1] ? ahead[r + 1] + 1 : 1;
     for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;

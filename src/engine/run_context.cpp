@@ -1,6 +1,10 @@
 #include "engine/run_context.h"
 
+#include "engine/huge_pages.h"
+
 #include <cstdarg>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 
 namespace lintrova {
@@ -11,8 +15,14 @@ char* TextArena::AllocateSlow(std::size_t n) {
     used_ = 0;
   }
   if (block_ == blocks_.size()) {
-    std::size_t size = n > kBlockSize ? n : kBlockSize;
-    blocks_.emplace_back(new char[size]);
+    // Past a few blocks the set is large: larger blocks on huge pages.
+    const bool large = blocks_.size() >= 4;
+    const std::size_t unit = large ? kLargeBlockSize : kBlockSize;
+    const std::size_t size = (n + unit - 1) / unit * unit;
+    char* block = large ? static_cast<char*>(std::aligned_alloc(kHugePage, size)) : static_cast<char*>(std::malloc(size));
+    if (block == nullptr) throw std::bad_alloc();
+    if (large) AdviseHugePages(block, size);
+    blocks_.emplace_back(block);
     sizes_.push_back(size);
     used_ = 0;
   }

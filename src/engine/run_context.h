@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,8 +32,12 @@ class TextArena {
 
  private:
   char* AllocateSlow(std::size_t n);
+  struct FreeBlock {
+    void operator()(char* p) const { std::free(p); }
+  };
   static constexpr std::size_t kBlockSize = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  static constexpr std::size_t kLargeBlockSize = 8 << 20;
+  std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
   std::vector<std::size_t> sizes_;
   std::size_t block_ = 0;
   std::size_t used_ = 0;
