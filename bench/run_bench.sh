@@ -78,6 +78,7 @@ while IFS=$'\t' read -r name kind _lines _what; do
   emit "$name" "lintrova Ovsum" "$bin" --batch --type Ovsum "$new" "$old"
   emit "$name" "lintrova Long Fmvl" "$bin" --batch --type Long --opts Fmvl "$new" "$old"
   emit "$name" "lintrova Long Dcpp" "$bin" --batch --type Long --dp Dcpp "$new" "$old"
+  emit "$name" "lintrova Delta All" "$bin" --batch --type Delta --set-lines All "$new" "$old"
   if [ "$kind" = list ]; then
     emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
   fi

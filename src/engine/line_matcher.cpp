@@ -168,13 +168,17 @@ void LineMatcher::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
-    equal.Build(O_, oldCount_, oldEnd);
     std::vector<int32_t> lowest;
-    equal.LowestOfEach(N_, newCount_, lowest);
+    const bool walk = oldCount_ <= kBucketWalkLines;
+    if (!walk) {
+      equal.Build(O_, oldCount_, oldEnd);
+      equal.LowestOfEach(N_, newCount_, lowest);
+    }
     for (int32_t n = 1; n <= newCount_; ++n) {
       TLineEntry& E = N_[n];
       if (E.DpLine) continue;
-      const int32_t b = LinkEqualOldLines(O_, equal, lowest[n], oldEnd);
+      const int32_t b =
+          walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd) : LinkEqualOldLines(O_, equal, lowest[n], oldEnd);
       if (b >= oldEnd) {
         E.Settled = true;
         E.Partner = oldEnd;
@@ -670,6 +674,22 @@ void EqualOldLines::LowestOfEach(const std::vector<TLineEntry>& N, int32_t count
     const TLineEntry& E = N[static_cast<std::size_t>(n)];
     if (!E.DpLine) lowest[static_cast<std::size_t>(n)] = Find(E, h, Home(h));
   }
+}
+
+int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
+  const TLineEntry& E = N[static_cast<std::size_t>(n)];
+  int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
+  while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
+  if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
+  int32_t last = b;
+  for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
+    if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
+      O[static_cast<std::size_t>(last)].SameTextLink = c;
+      last = c;
+    }
+  O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
+  return b;
 }
 
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd) {

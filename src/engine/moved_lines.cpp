@@ -77,12 +77,14 @@ void MovedLineFinder::Setup() {
   oldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd_);
   EqualOldLines equal;
-  equal.Build(O_, oldCount_, oldEnd_);
+  const bool walk = oldCount_ <= kBucketWalkLines;
+  if (!walk) equal.Build(O_, oldCount_, oldEnd_);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
     if (E.DpLine || E.Matched) continue;
     E.Settled = false;
-    const int32_t b = LinkEqualOldLines(O_, equal, equal.Lowest(E), oldEnd_);
+    const int32_t b = walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd_)
+                           : LinkEqualOldLines(O_, equal, equal.Lowest(E), oldEnd_);
     if (b >= oldEnd_) {
       E.Settled = true;
       E.Partner = oldEnd_;
