@@ -143,6 +143,9 @@ void InstallBatchSignalHandlers() {
     sigaction(signal, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write fails like one to a full
+  // disk, instead of ending the program with the --list2 file half made.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool StopSignalReceived() { return gStopSignal != 0; }

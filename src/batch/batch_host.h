@@ -60,7 +60,8 @@ class StreamResultList final : public ResultList {
 std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::string, bool>>& boxes);
 
 // SIGINT and SIGTERM ask the running compare to stop (a second one ends the
-// program at once); SIGPIPE is ignored so a closed pipe shows as a write error.
+// program at once); SIGPIPE and SIGXFSZ are ignored so a closed pipe or a
+// file-size limit shows as a write error.
 void InstallBatchSignalHandlers();
 bool StopSignalReceived();
 

@@ -1,10 +1,12 @@
 #include "batch/batch_main.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -30,16 +32,36 @@ bool IsResult(const std::string& resultText, std::string_view text) {
   return resultText == text.substr(0, kResultTextMax);
 }
 
-void WriteAll(int fd, std::string_view text) {
+// 0, or the error number of the failed write.
+int WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return n < 0 ? errno : EIO;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
-void Complain(const std::string& message) { WriteAll(STDERR_FILENO, message + '\n'); }
+void Complain(const std::string& message) { (void)WriteAll(STDERR_FILENO, message + '\n'); }
+
+std::string StdoutError(int error) {
+  return std::string("lintrova: error writing standard output: ") + std::strerror(error);
+}
+
+// A closed standard error would be taken by the next file opened (the
+// --list2 file), and messages written into it: /dev/null holds its place.
+void HoldStandardErrorOpen() {
+  if (fcntl(STDERR_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || fd == STDERR_FILENO) return;
+  ::dup2(fd, STDERR_FILENO);  // dup2 leaves close-on-exec off
+  ::close(fd);
+}
+
+// A closed standard output is reported before anything is opened: the next
+// file opened would take its place and receive the listing.
+bool StandardOutputOpen() { return fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF; }
 
 int RunParsed(const BatchOptions& options) {
   InstallBatchSignalHandlers();
@@ -77,6 +99,7 @@ int RunBatch(int argc, char** argv) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_TOP_PAD, 64 << 20);
+  HoldStandardErrorOpen();
   try {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
@@ -86,7 +109,10 @@ int RunBatch(int argc, char** argv) {
     switch (parsed.Outcome) {
       case BatchParseOutcome::kHelp:
       case BatchParseOutcome::kVersion:
-        WriteAll(STDOUT_FILENO, parsed.Text + '\n');
+        if (const int error = WriteAll(STDOUT_FILENO, parsed.Text + '\n')) {
+          Complain(StdoutError(error));
+          return 2;
+        }
         return 0;
       case BatchParseOutcome::kError:
         Complain(parsed.Text);
@@ -94,6 +120,10 @@ int RunBatch(int argc, char** argv) {
         return 2;
       case BatchParseOutcome::kRun:
         break;
+    }
+    if (!StandardOutputOpen()) {
+      Complain(StdoutError(EBADF));
+      return 2;
     }
     return RunParsed(parsed.Options);
   } catch (const std::exception& e) {

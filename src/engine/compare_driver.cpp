@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "engine/input_reader.h"
 #include "engine/int_text.h"
@@ -262,6 +263,16 @@ void ComparePasses(CompareRun& run) {
 void FreeLineTexts(CompareRun& run) { run.Arena.Reset(); }
 
 void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
+  // A file that changed under the run makes the listing describe neither
+  // its old nor its new contents for sure: said once per file, and the run
+  // counts as troubled.
+  LookForInputChanges(run);
+  for (auto [F, which] : {std::pair{&run.NewFile, "New"}, std::pair{&run.OldFile, "Old"}}) {
+    if (!F->Changed) continue;
+    run.host->ShowMessage(std::string(which) + " Input File \"" + F->FileName +
+                          "\" changed during the compare; the results may not be reliable.");
+    if (run.Opt.RunError == 0) run.Opt.RunError = kRunErrorFileChanged;
+  }
   const TCompareOptions& o = run.Opt;
   const TCompareTotals& t = o.Totals;
   std::string text;

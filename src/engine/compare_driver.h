@@ -9,6 +9,7 @@ namespace lintrova {
 
 inline constexpr int32_t kRunErrorOpen = 8;            // an input file could not be opened
 inline constexpr int32_t kRunErrorInvalidNumber = 16;  // an option text is not a valid number
+inline constexpr int32_t kRunErrorFileChanged = 32;    // an input file changed during the run
 
 // Runs one compare (the line-list compare when Clnc is ticked is dispatched by
 // the caller). Fills resultText (at most 70 characters) and returns RunError.

@@ -76,6 +76,15 @@ struct TInputFile {
   int32_t CheckpointBase = -1;
   std::vector<int64_t> LineOffsets;
   int64_t ConsumedOffset() const { return BufFileOffset + BufPos; }
+  // Size and modification time as last seen, to notice the file changing
+  // under the run; Changed stays set once it has. From line LostFrom of the
+  // current set on (0: none) the file no longer gave the lines the compare
+  // read, so the listing shows them blank and takes no decision on them.
+  int64_t SeenSize = 0;
+  int64_t SeenModTimeNs = 0;
+  bool Changed = false;
+  int32_t LostFrom = 0;
+  bool LineLost(int32_t k) const { return LostFrom > 0 && k >= LostFrom; }
 };
 
 struct TCompareTotals {

@@ -30,8 +30,13 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecial;
 
+// A pipe or device gives at most this much: an endless one (/dev/zero,
+// `yes |`) must not fill the temporary folder.
+constexpr int64_t kMaxCopiedInputBytes = int64_t{1} << 30;
+
 // Copies a pipe or device into an unlinked temporary file, so that the file
-// can be rewound and read again like any other.
+// can be rewound and read again like any other. Fails with EFBIG past
+// kMaxCopiedInputBytes.
 int CopyToTempFile(int source) {
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lintrova-XXXXXX";
@@ -39,15 +44,24 @@ int CopyToTempFile(int source) {
   if (fd < 0) return -1;
   unlink(pattern.c_str());
   char buffer[65536];
+  int64_t copied = 0;
   for (;;) {
     ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
+    copied += got;
+    if (copied > kMaxCopiedInputBytes) {
+      close(fd);
+      errno = EFBIG;
+      return -1;
+    }
     for (ssize_t done = 0; done < got;) {
       ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
+        const int err = put < 0 ? errno : EIO;
         close(fd);
+        errno = err;
         return -1;
       }
       done += put;
@@ -103,6 +117,19 @@ void ConsumeLineEnd(TInputFile& F) {
   }
 }
 
+// Takes note of F's size and modification time; true when they differ from
+// what was seen before.
+bool LookForChange(TInputFile& F) {
+  struct stat st {};
+  if (F.Handle < 0 || fstat(F.Handle, &st) != 0) return false;
+  const int64_t size = static_cast<int64_t>(st.st_size);
+  const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (size == F.SeenSize && mtime == F.SeenModTimeNs) return false;
+  F.SeenSize = size;
+  F.SeenModTimeNs = mtime;
+  return true;
+}
+
 void SeekTo(TInputFile& F, int64_t offset) {
   if (F.Handle >= 0) lseek(F.Handle, offset, SEEK_SET);
   F.BufFileOffset = offset;
@@ -136,6 +163,7 @@ int OpenInputFile(TInputFile& F) {
     fd = copy;
   }
   F.Handle = fd;
+  LookForChange(F);
   return 0;
 }
 
@@ -225,6 +253,16 @@ void ReadLine(CompareRun& run, TInputFile& F) {
 }
 
 void RewindFile(CompareRun& run, TInputFile& F) {
+  // A change seen when the listing comes back to the set means its lines
+  // may no longer be what the compare read (and a second pass over a set
+  // found changed reads none of them); one seen before the set is read
+  // only makes the run's sets disagree, which the warning reports.
+  const bool changed = LookForChange(F);
+  if (changed) F.Changed = true;
+  if (!run.Opt.ListingPhase)
+    F.LostFrom = 0;
+  else if (changed || F.LostFrom > 0)
+    F.LostFrom = 1;
   F.AtEof = false;
   F.BufRemaining = 0;
   F.LinesRead = 0;
@@ -429,13 +467,35 @@ void RewindForListing(CompareRun& run) {
   }
 }
 
-const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
-  if (!run.RawKept) {
+const char* ReReadFromFile(CompareRun& run, TInputFile& F, int32_t length) {
+  if (F.LostFrom == 0) {
+    const int32_t longest = F.Longest;
+    const bool premature = F.PrematureEof;
     ReadLine(run, F);
-    return F.LineBuffer;
+    if (!F.AtEof && F.LineLength == length) return F.LineBuffer;
+    // What the changed file gave counts for nothing.
+    F.Longest = longest;
+    F.PrematureEof = premature;
+    if (!F.AtEof) --F.LinesRead;  // counted once below
+    F.LostFrom = F.LinesRead - F.StartSkip + 1;
+    F.Changed = true;
   }
+  F.AtEof = false;
+  ++F.LinesRead;
+  F.LineLength = length;
+  return run.BlankBuffer.data();
+}
+
+void LookForInputChanges(CompareRun& run) {
+  for (TInputFile* F : {&run.NewFile, &run.OldFile})
+    if (LookForChange(*F)) F->Changed = true;
+}
+
+const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
   const bool isNew = &F == &run.NewFile;
-  F.LineLength = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)].Length;
+  const int32_t length = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)].Length;
+  if (!run.RawKept) return ReReadFromFile(run, F, length);
+  F.LineLength = length;
   ++F.LinesRead;
   return (isNew ? run.NewRaw : run.OldRaw)[static_cast<std::size_t>(k)];
 }

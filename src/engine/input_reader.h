@@ -25,6 +25,16 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
 // Served from the copy kept while reading where that is the same bytes.
 void RewindForListing(CompareRun& run);
 const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k);
+// The next line of F read again from the file, where the compare read it
+// with the given length. A file that no longer gives it (it ends early, the
+// length differs) has changed under the run: that line and the rest of the
+// set are then served as blanks of their compared length and marked lost
+// (LineLost), so the listing stays whole and never shows text the compare
+// did not see.
+const char* ReReadFromFile(CompareRun& run, TInputFile& F, int32_t length);
+// Sets Changed on an input file whose size or modification time is not
+// what the run saw last.
+void LookForInputChanges(CompareRun& run);
 void ProcessLines(CompareRun& run);
 int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);

@@ -67,11 +67,10 @@ std::string Format(const char* format, int32_t a) {
 }
 
 // Re-read line into Text; a line longer than the block it had gets a new one.
-void TakeLine(CompareRun& run, const TInputFile& F, TLineEntry& E) {
-  const int32_t length = F.LineLength;
+void TakeLine(CompareRun& run, const char* line, int32_t length, TLineEntry& E) {
   if (E.Text == nullptr || length > E.Length) E.Text = run.Arena.Allocate(static_cast<std::size_t>(length) + 4);
   E.Length = static_cast<int16_t>(length);
-  std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(length));
+  std::memcpy(E.Text, line, static_cast<std::size_t>(length));
 }
 
 class LineListLister {
@@ -149,9 +148,9 @@ bool LineListLister::ReRead(Side& s) {
     ticker.Step(s.isNew ? "Re-reading File - New File Line %d up to Line %d."
                         : "Re-reading File - Old File Line %d up to Line %d.",
                 i, n);
-    ReadLine(run_, s.F);
     TLineEntry& E = s.At(i);
-    TakeLine(run_, s.F, E);
+    const char* line = ReReadFromFile(run_, s.F, E.Length);
+    TakeLine(run_, line, s.F.LineLength, E);
     if (E.PartDp || E.DpLine) {
       if (!o_.Xdpl) E.ListText = SaveRaw(run_, E);
       if (E.PartDp)
@@ -175,7 +174,9 @@ bool LineListLister::ReRead(Side& s) {
     } else if (!E.Matched && !E.Anchor) {
       ++t.Deleted;
     } else {
-      if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount) {
+      // A line not read again keeps the compare's match.
+      if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount && !s.F.LineLost(i) &&
+          !run_.NewFile.LineLost(E.Partner)) {
         TLineEntry& P = new_.At(E.Partner);
         if (!SameAfterReformat(o_, E, P)) {
           if (E.Matched) {
@@ -203,6 +204,7 @@ void LineListLister::MarkReformattedDupes() {
   for (int32_t i = 1; i <= n; ++i) {
     TLineEntry& E = new_.At(i);
     if (!E.Anchor || E.DpLine || E.Partner < 1 || E.Partner > run_.OldFile.StoredCount) continue;
+    if (run_.NewFile.LineLost(i) || run_.OldFile.LineLost(E.Partner)) continue;
     if (!SameAfterReformat(o_, E, old_.At(E.Partner))) E.Reformat = true;
   }
 }

@@ -139,6 +139,8 @@ void PrePassNew(CompareRun& run) {
       bool equal;
       if (o.Rovr || !o.LinesDiffer) {
         equal = true;  // an identical set holds byte-identical pairs
+      } else if (run.NewFile.LineLost(k) || run.OldFile.LineLost(p)) {
+        equal = true;  // not read again: the compare's match stands
       } else if (o.Icas) {
         char savedNew[kMaxLineLength + 4], savedOld[kMaxLineLength + 4];
         std::memcpy(savedNew, E.Text, static_cast<std::size_t>(E.Length));

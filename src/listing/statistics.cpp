@@ -36,6 +36,7 @@ void FileLine(CompareRun& run, const char* label, const TInputFile& F) {
 void WriteStatistics(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   const TCompareTotals& t = o.Totals;
+  LookForInputChanges(run);
   const int32_t L = MaxInt(run.NewFile.Longest, run.OldFile.Longest);
   FileLine(run, "New File = ", run.NewFile);
   FileLine(run, "Old File = ", run.OldFile);
@@ -105,6 +106,10 @@ void WriteStatistics(CompareRun& run) {
     else
       AddPlainLine(run, " WARN02: Old file EOF char(26) prematurely terminated text input.");
   }
+  if (run.NewFile.Changed)
+    AddPlainLine(run, " WARN03: New file changed during the compare; the results may not be reliable.");
+  if (run.OldFile.Changed)
+    AddPlainLine(run, " WARN03: Old file changed during the compare; the results may not be reliable.");
 }
 
 }  // namespace lintrova

@@ -1,7 +1,9 @@
 #include "ui/listing_save.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <memory>
 
 namespace lintrova::ui {
 
@@ -11,10 +13,51 @@ const char kCrLf[] = "\r\n";
 
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
+// The file a listing is saved to: a temporary file renamed into place on
+// success, so a failed save leaves an existing file whole; but a device or
+// FIFO is written to as it is, as a rename would replace the device node
+// itself (a save to /dev/null would put the listing in its place).
+class ListingFile {
+ public:
+  explicit ListingFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir())
+      direct_ = std::make_unique<QFile>(path);
+    else
+      save_ = std::make_unique<QSaveFile>(path);
+  }
+  QFileDevice& Device() { return save_ ? static_cast<QFileDevice&>(*save_) : *direct_; }
+
+  bool Open(QString& error) {
+    if (Device().open(QIODevice::WriteOnly)) return true;
+    error = Failure();
+    return false;
+  }
+  bool Commit(bool written, QString& error) {
+    if (save_) {
+      if (written && save_->commit()) return true;
+      error = Failure();
+      save_->cancelWriting();
+      return false;
+    }
+    written = written && direct_->flush();
+    if (!written) error = Failure();
+    direct_->close();
+    return written;
+  }
+
+ private:
+  QString Failure() {
+    return QStringLiteral("Unable to write file \"%1\": %2").arg(Device().fileName(), Device().errorString());
+  }
+  std::unique_ptr<QSaveFile> save_;
+  std::unique_ptr<QFile> direct_;
+};
+
 // Buffers the lines of a text file and writes them in large pieces.
 class TextOut {
  public:
-  explicit TextOut(QSaveFile& file) : file_(file) {}
+  explicit TextOut(QIODevice& file) : file_(file) {}
   void Line(std::string_view text) {
     buffer_.append(text);
     buffer_ += kCrLf;
@@ -36,23 +79,10 @@ class TextOut {
   }
 
  private:
-  QSaveFile& file_;
+  QIODevice& file_;
   std::string buffer_;
   bool ok_ = true;
 };
-
-bool Commit(QSaveFile& file, bool written, QString& error) {
-  if (written && file.commit()) return true;
-  error = QStringLiteral("Unable to write file \"%1\": %2").arg(file.fileName(), file.errorString());
-  file.cancelWriting();
-  return false;
-}
-
-bool Open(QSaveFile& file, QString& error) {
-  if (file.open(QIODevice::WriteOnly)) return true;
-  error = QStringLiteral("Unable to write file \"%1\": %2").arg(file.fileName(), file.errorString());
-  return false;
-}
 
 int LastDotInName(const QString& name) {
   const int slash = static_cast<int>(name.lastIndexOf(QLatin1Char('/')));
@@ -143,20 +173,20 @@ QString WithoutFirst(const QString& title, const QString& piece) {
 }
 
 bool WriteSingleText(const QString& path, const QString& title, const MemoryResultList* list, QString& error) {
-  QSaveFile file(path);
-  if (!Open(file, error)) return false;
-  TextOut out(file);
+  ListingFile file(path);
+  if (!file.Open(error)) return false;
+  TextOut out(file.Device());
   out.Line(" ");
   out.Line(Bytes(title));
   out.Rows(list);
-  return Commit(file, out.Flush(), error);
+  return file.Commit(out.Flush(), error);
 }
 
 bool WriteSplitText(const QString& path, const QString& title, const MemoryResultList* list1,
                     const MemoryResultList* list2, QString& error) {
-  QSaveFile file(path);
-  if (!Open(file, error)) return false;
-  TextOut out(file);
+  ListingFile file(path);
+  if (!file.Open(error)) return false;
+  TextOut out(file.Device());
   out.Line(" ");
   out.Line("Ref#  ID  " + Bytes(WithoutFirst(title, QStringLiteral("and Deletes "))));
   out.Rows(list1);
@@ -165,13 +195,13 @@ bool WriteSplitText(const QString& path, const QString& title, const MemoryResul
   for (int k = 0; k < 3; ++k) out.Line(" ");
   out.Line("Ref#  ID  " + Bytes(WithoutFirst(title, QStringLiteral("Inserts and "))));
   out.Rows(list2);
-  return Commit(file, out.Flush(), error);
+  return file.Commit(out.Flush(), error);
 }
 
 bool WriteRtfFile(const QString& path, const ColorLines& lines, QString& error) {
-  QSaveFile file(path);
-  if (!Open(file, error)) return false;
-  return Commit(file, WriteRtf(lines, file), error);
+  ListingFile file(path);
+  if (!file.Open(error)) return false;
+  return file.Commit(WriteRtf(lines, file.Device()), error);
 }
 
 QString WithDefaultExtension(const QString& name) {

@@ -1,11 +1,17 @@
 // Saving a listing: the plain-text layouts byte for byte, the Save As rules
 // (extension, start folder, last name, overwrite), and failed saves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -208,6 +214,78 @@ TEST(SaveAs, AFailedSaveIsReportedAndLeavesTheExistingFileWhole) {
 
   f.Save(f.Path("no/such/folder/out.txt"));
   EXPECT_EQ(f.messages.size(), 2u);
+}
+
+// A write that fails part way (here: past the process's file-size limit,
+// which binds root too, as a full disk would) is reported, leaves the file
+// from before whole and no temporary file beside it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    struct rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  bool Set() const { return set_; }
+
+ private:
+  struct rlimit previous_ {};
+  void (*previousHandler_)(int) = nullptr;
+  bool set_ = false;
+};
+
+TEST(SaveAs, AWriteThatFailsLeavesThePreviousFile) {
+  for (const char* name : {"keep.txt", "keep.rtf"}) {
+    SCOPED_TRACE(name);
+    SaveFixture f;
+    for (int k = 0; k < 2000; ++k) f.list.AppendAlways("I - a line of the listing, long enough to pass the limit");
+    WriteAll(f.Path(name), "previous contents");
+    {
+      FileSizeLimit limit(16384);
+      ASSERT_TRUE(limit.Set());
+      f.Save(f.Path(name));
+    }
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("Unable to write file \"") + f.Path(name)))
+        << f.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(f.Path(name)), "previous contents");
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+  }
+}
+
+// A device is written to as it stands: renaming a finished temporary file
+// onto it would replace the device node with the listing.
+TEST(SaveAs, ADeviceIsWrittenToNotReplaced) {
+  struct Case {
+    const char* name;
+    unsigned minor;  // of the memory devices: 3 null, 7 full
+    bool written;
+  };
+  for (const Case& c : {Case{"null", 3, true}, Case{"full", 7, false}}) {
+    SCOPED_TRACE(c.name);
+    SaveFixture f;
+    const QString path = f.Path(c.name) + QStringLiteral(".txt");
+    const QByteArray native = QFile::encodeName(path);
+    if (mknod(native.constData(), S_IFCHR | 0666, makedev(1, c.minor)) != 0)
+      GTEST_SKIP() << "cannot make a device node here";
+    const int probe = ::open(native.constData(), O_WRONLY);
+    if (probe < 0) GTEST_SKIP() << "device nodes cannot be opened on this file system";
+    ::close(probe);
+    f.Save(path);
+    struct stat st {};
+    ASSERT_EQ(lstat(native.constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+    EXPECT_EQ(f.messages.size(), c.written ? 0u : 1u);
+    if (!c.written && !f.messages.empty()) {
+      EXPECT_TRUE(f.messages[0].contains(QStringLiteral("No space left on device"))) << f.messages[0].toStdString();
+    }
+  }
 }
 
 TEST(SaveAs, SideBySideViewerWritesItsOwnLayout) {

@@ -1,0 +1,417 @@
+// Faults of the files around a compare: an input file that changes between
+// the compare and the listing's second reading, inputs that are endless,
+// huge, or may not be read, and output that cannot be written. Each must end
+// with a correct listing or a clear message and the documented exit status.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "batch_run.h"
+#include "engine/compare_driver.h"
+#include "engine/line_list_compare.h"
+#include "fake_host.h"
+
+namespace lintrova::test {
+namespace {
+
+// ------------------------------------------- a file changed under the run
+
+// Changes the files when the run reaches a status text. "Generating Report"
+// comes after the compare has read the set and before the listing reads it
+// again; the window lets pending events run there, so an editor's save can
+// land at that moment.
+class ChangingHost : public FakeHost {
+ public:
+  std::string trigger = "Generating Report";
+  std::function<void()> change;
+  void SetStatus(std::string_view text) override {
+    FakeHost::SetStatus(text);
+    if (change && text.rfind(trigger, 0) == 0) {
+      auto run = std::move(change);
+      change = nullptr;
+      run();
+    }
+  }
+};
+
+const std::string kNewText = "alpha\nbeta\ngamma\ndelta\n";
+const std::string kOldText = "alpha\nBETA\ngamma\n";
+
+enum class Mode { Memory, Xtab, Clnc };
+
+struct RunResult {
+  int32_t rc = -1;
+  std::vector<std::string> list1, list2, messages;
+};
+
+RunResult RunWith(Mode mode, const std::string& newPath, const std::string& oldPath,
+                  std::function<void()> change = nullptr) {
+  ChangingHost host;
+  host.newName = newPath;
+  host.oldName = oldPath;
+  host.listType = "Long";
+  if (mode == Mode::Xtab) host.Tick("Xtab");
+  if (mode == Mode::Clnc) host.Tick("Clnc");
+  host.change = std::move(change);
+  CompareRun run(host);
+  std::string result;
+  RunResult r;
+  r.rc = mode == Mode::Clnc ? RunLineListCompare(run, result) : RunCompare(run, result);
+  r.list1 = FakeHost::Lines(host.list1);
+  r.list2 = FakeHost::Lines(host.list2);
+  r.messages = host.messages;
+  return r;
+}
+
+void Overwrite(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The same file name and modification time as before, other bytes: a change
+// that only the lines themselves reveal.
+void RewriteKeepingTheTime(const std::string& path, const std::string& bytes) {
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, static_cast<off_t>(bytes.size()));
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct ChangeCase {
+  const char* name;
+  bool changeNew;  // else the Old file
+  std::function<void(const std::string& path)> change;
+  bool seen;            // reported as changed when the lines are read again
+  bool seenFromMemory;  // reported as changed when the listing reads none
+  // Rows whose text the listing can no longer show, when it reads the
+  // lines from the file again: sequential listing with Xtab, line list.
+  int lostRowsXtab, lostRowsClnc;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+const ChangeCase kChangeCases[] = {
+    {"NewTruncatedToEmpty", true, [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 0), 0); }, true, true, 4, 4},
+    {"NewTruncatedInALine", true, [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 8), 0); }, true, true, 4,
+     4},
+    // Longer lines than the compare read: the listing must not copy them
+    // over the stored texts.
+    {"OldRewrittenWithLongerLines", false,
+     [](const std::string& p) { Overwrite(p, "alpha, now a good deal longer\nBETA and more\n"); }, true, true, 1, 3},
+    {"OldGrown", false, [](const std::string& p) { Overwrite(p, kOldText + "epsilon\n"); }, true, true, 1, 3},
+    // Same size and time; line 2 is now longer, so lines 2 to 4 are lost.
+    // A listing from the lines kept in memory does not notice, nor need to.
+    {"NewRewrittenUnseenByTheClock", true,
+     [](const std::string& p) { RewriteKeepingTheTime(p, "alpha\nbetagamma\nx\ndelt\n"); }, true, false, 3, 3},
+    // The open file is still read: nothing changed for the run.
+    {"NewRemoved", true, [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); }, false, false, 0, 0},
+};
+
+// A line of the unchanged listing with its text field (width characters
+// from column 5) blank.
+std::string Blanked(const std::string& line, std::size_t width) {
+  std::string out = line;
+  for (std::size_t k = 4; k < 4 + width && k < out.size(); ++k) out[k] = ' ';
+  return out;
+}
+
+class FileChanged : public ::testing::TestWithParam<std::tuple<ChangeCase, Mode>> {};
+
+// Against the listing of the same run with no change: the same lines, but
+// the rows of lines that could not be read again show blank text, and the
+// statistics end with the warning. Counts and flags stay the compare's.
+TEST_P(FileChanged, ListingStaysWholeAndWarns) {
+  const auto& [c, mode] = GetParam();
+  TempDir dir;
+  const std::string newPath = dir.Write("new.txt", kNewText);
+  const std::string oldPath = dir.Write("old.txt", kOldText);
+  const RunResult before = RunWith(mode, newPath, oldPath);
+  ASSERT_EQ(before.rc, 0);
+  const std::string& path = c.changeNew ? newPath : oldPath;
+  const RunResult after = RunWith(mode, newPath, oldPath, [&] { c.change(path); });
+
+  const std::string which = c.changeNew ? "New" : "Old";
+  const std::string warning =
+      " WARN03: " + which + " file changed during the compare; the results may not be reliable.";
+  const int lostRows = mode == Mode::Xtab ? c.lostRowsXtab : mode == Mode::Clnc ? c.lostRowsClnc : 0;
+  const std::size_t width = mode == Mode::Clnc ? 30 : 80;
+  const bool seen = mode == Mode::Memory ? c.seenFromMemory : c.seen;
+  int blankRows = 0;
+  for (auto [was, is] : {std::pair{&before.list1, &after.list1}, std::pair{&before.list2, &after.list2}}) {
+    std::vector<std::string> got = *is;
+    if (seen && !got.empty()) {
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_EQ(got[got.size() - 2], warning);
+      got.erase(got.end() - 2);
+    }
+    ASSERT_EQ(got.size(), was->size()) << Join(*is);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] == (*was)[i]) continue;
+      EXPECT_EQ(got[i], Blanked((*was)[i], width)) << "line " << i << "\n" << Join(*is);
+      ++blankRows;
+    }
+  }
+  EXPECT_EQ(blankRows, lostRows) << Join(after.list1) << Join(after.list2);
+  if (seen) {
+    EXPECT_EQ(after.rc, kRunErrorFileChanged);
+    ASSERT_EQ(after.messages.size(), 1u);
+    EXPECT_EQ(after.messages[0],
+              which + " Input File \"" + path + "\" changed during the compare; the results may not be reliable.");
+  } else {
+    EXPECT_EQ(after.rc, 0);
+    EXPECT_TRUE(after.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileChanged,
+                         ::testing::Combine(::testing::ValuesIn(kChangeCases),
+                                            ::testing::Values(Mode::Memory, Mode::Xtab, Mode::Clnc)),
+                         [](const auto& info) {
+                           const Mode m = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) +
+                                  (m == Mode::Memory ? "_Memory" : m == Mode::Xtab ? "_Xtab" : "_Clnc");
+                         });
+
+// A change between two compare sets: the second set is compared and listed
+// as the file now reads, nothing is blanked, and the run still warns.
+TEST(FileChangedBetweenSets, LaterSetIsListedAsReadAndTheRunWarns) {
+  TempDir dir;
+  std::string lines;
+  for (int k = 1; k <= 250; ++k) lines += "line" + std::to_string(1000 + k) + "\n";
+  const std::string newPath = dir.Write("new.txt", lines);
+  const std::string oldPath = dir.Write("old.txt", lines);
+  ChangingHost host;
+  host.newName = newPath;
+  host.oldName = oldPath;
+  host.listType = "Chng";
+  host.Tick("Xtab");
+  host.setLines = 100;
+  host.trigger = "Reading Data File(2)";
+  std::string changed = lines;
+  changed.replace(changed.find("line1150"), 8, "CHANGED!");
+  host.change = [&] { Overwrite(newPath, changed); };
+  CompareRun run(host);
+  std::string result;
+  EXPECT_EQ(RunCompare(run, result), kRunErrorFileChanged);
+  const std::string listing = Join(FakeHost::Lines(host.list1));
+  EXPECT_NE(listing.find("\nI - CHANGED! "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nD - line1150 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n WARN03: New file changed during the compare;"), std::string::npos) << listing;
+  EXPECT_EQ(host.messages.size(), 1u);
+}
+
+// ------------------------------------------------------ hostile inputs
+
+class FileFaults : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string Write(const std::string& name, const std::string& bytes) { return dir.Write(name, bytes); }
+  Outcome Batch(std::vector<std::string> args, RunSetup setup = {}) {
+    args.insert(args.begin(), "--batch");
+    return RunProgram(args, dir.Path(), setup);
+  }
+  std::string Read(const std::string& name) const { return ReadWhole(dir.Path() + "/" + name); }
+  // The names in the test folder, the runner's own files aside.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.Path().c_str())) {
+      while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != ".." && n.rfind(".e2e-", 0) != 0) names.push_back(n);
+      }
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Path(const std::string& name) const { return dir.Path() + "/" + name; }
+};
+
+// An endless device has no end to copy: refused once the copy passes its
+// bound, as a file that cannot be opened, instead of filling the disk.
+TEST_F(FileFaults, EndlessDeviceIsRefusedAsTooLarge) {
+  Write("abc", "a\n");
+  Outcome o = Batch({"/dev/zero", "abc"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 2) << o.Describe();
+  EXPECT_EQ(o.err, "Error code \"27\" while trying to open New Input File. \"/dev/zero\".\n");
+  EXPECT_EQ(o.LastLine(), kError08);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Line numbers and offsets past 4 GiB: the lines after a hole of 4 GiB (of
+// NUL bytes, lines of 1024 characters) are read again for the Xtab listing
+// by seeking to where the compare found them.
+TEST_F(FileFaults, LinesPastFourGibibytes) {
+  // A minute of byte scanning under the sanitizers, which have nothing to
+  // find in it; the optimised build runs it.
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  constexpr off_t kHole = off_t{4} << 30;
+  // tmpfs reads a hole without filling the page cache with zero pages,
+  // which costs several seconds on a disk file system.
+  struct stat shm {};
+  const bool onShm = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+  const std::string big = onShm ? "/dev/shm/lintrova-big-" + std::to_string(getpid()) : Path("big");
+  {
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool grown = ftruncate(fd, kHole) == 0 && pwrite(fd, "x\ny\n", 4, kHole) == 4;
+    close(fd);
+    struct stat st {};
+    stat(big.c_str(), &st);
+    if (!grown || st.st_blocks * 512 > (1 << 20)) {
+      unlink(big.c_str());
+      GTEST_SKIP() << "the file system holds no sparse file of 4 GiB here";
+    }
+  }
+  Write("small", "x\nz\n");
+  const std::string top = std::to_string(kHole / 1024 + 1);  // the line "x"
+  Outcome o = Batch({"--type", "Long", "--opts", "Xtab", "--pcmp", top + ":EOD,1:EOD", big, "small"},
+                    RunSetup{.timeoutSeconds = 180});
+  unlink(big.c_str());
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 1) << o.Describe();
+  EXPECT_TRUE(o.HasLineStarting("    x  ")) << o.Describe();
+  EXPECT_NE(o.out.find(" 4194305              00001   1"), std::string::npos) << o.Describe();
+  EXPECT_TRUE(o.HasLineStarting("I - y  ")) << o.Describe();
+  EXPECT_NE(o.out.find(" 4194306 INSERT(NEW)"), std::string::npos) << o.Describe();
+  EXPECT_TRUE(o.HasLineStarting("D - z  ")) << o.Describe();
+}
+
+// One line of 50 MB is 48829 lines of at most 1024 characters.
+TEST_F(FileFaults, SingleLineOfFiftyMegabytes) {
+  std::string line(50000000, 'q');
+  Write("a", line + "\n");
+  line.back() = 'r';
+  Write("b", line + "\n");
+  Outcome o = Batch({"a", "b"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 1) << o.Describe();
+  EXPECT_TRUE(o.HasLine("  48829 New File Lines Processed ")) << o.Describe();
+  EXPECT_TRUE(o.HasLine("  48829 Old File Lines Processed ")) << o.Describe();
+  EXPECT_TRUE(o.HasLine("      1 New File Line Insertions        0 Non-Paired Inserts (Ins Paired-Chg)"))
+      << o.Describe();
+  EXPECT_TRUE(o.HasLineStarting("LISTING TYPE = Chng  OPTIONS = None  LONGEST LINE = 1024 ")) << o.Describe();
+}
+
+// Root reads any file whatever its mode, so the program runs as nobody then.
+TEST_F(FileFaults, PermissionDeniedOnEitherFile) {
+  for (const char* which : {"New", "Old"}) {
+    SCOPED_TRACE(which);
+    const std::string locked = Write("locked.txt", "a\n");
+    const std::string open = Write("open.txt", "a\n");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0644), 0);
+    const bool lockedNew = std::string(which) == "New";
+    Outcome o = Batch({lockedNew ? "locked.txt" : "open.txt", lockedNew ? "open.txt" : "locked.txt"},
+                      RunSetup{.asNobody = true});
+    if (o.exitCode == 127 && o.err.empty()) GTEST_SKIP() << "cannot run as user nobody";
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 2) << o.Describe();
+    EXPECT_EQ(o.err, std::string("Error code \"13\" while trying to open ") + which +
+                         " Input File. \"locked.txt\".\n");
+    EXPECT_EQ(o.LastLine(), kError08);
+  }
+}
+
+// ------------------------------------------------------ output faults
+
+constexpr const char* kPrevious = "previous listing\n";
+
+TEST_F(FileFaults, ClosedStandardOutputRunsNothing) {
+  Write("a", "a\n");
+  Write("b", "b\n");
+  const std::vector<std::string> runs[] = {
+      {"a", "b"}, {"--list2", "side2.txt", "--opts", "Sbsl", "a", "b"}, {"--help"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front());
+    Write("side2.txt", kPrevious);
+    Outcome o = Batch(args, RunSetup{.stdoutClosed = true});
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 2) << o.Describe();
+    EXPECT_EQ(o.err, "lintrova: error writing standard output: Bad file descriptor\n");
+    EXPECT_EQ(Read("side2.txt"), kPrevious);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "side2.txt"}));
+  }
+}
+
+// With standard error closed the messages are lost, but never written into
+// the --list2 file, which would otherwise take its place.
+TEST_F(FileFaults, ClosedStandardErrorKeepsMessagesOutOfTheList2File) {
+  Write("b", "b\n");
+  Outcome o = Batch({"--list2", "side2.txt", "missing", "b"}, RunSetup{.stderrClosed = true});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 2) << o.Describe();
+  EXPECT_EQ(o.LastLine(), kError08);
+  EXPECT_EQ(Read("side2.txt"), "");
+}
+
+// A write that fails (a full device, a file-size limit) is trouble: one
+// message, exit 2, and the --list2 file from before stays as it was, with
+// no temporary file left beside it.
+TEST_F(FileFaults, FailedWritesLeaveThePreviousList2File) {
+  std::string a, b;
+  for (int k = 0; k < 4000; ++k) {
+    a += "line " + std::to_string(k) + "\n";
+    b += "line " + std::to_string(k) + (k % 2 ? "x" : "") + "\n";
+  }
+  Write("a", a);
+  Write("b", b);
+  const std::string out = Path("out.txt");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    RunSetup setup;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FullStandardOutput",
+       {"--list2", "side2.txt", "--opts", "Sbsl", "a", "b"},
+       RunSetup{.stdoutTarget = "/dev/full"},
+       "lintrova: error writing standard output: No space left on device\n"},
+      {"FullList2Device", {"--list2", "/dev/full", "--opts", "Sbsl", "a", "b"}, RunSetup{},
+       "lintrova: error writing --list2 file \"/dev/full\": No space left on device\n"},
+      {"StandardOutputPastTheSizeLimit", {"--list2", "side2.txt", "--opts", "Sbsl", "a", "b"},
+       RunSetup{.stdoutTarget = out.c_str(), .fileSizeLimit = 100000},
+       "lintrova: error writing standard output: File too large\n"},
+      {"List2PastTheSizeLimit", {"--list2", "side2.txt", "--opts", "Sbsl", "a", "b"},
+       RunSetup{.stdoutTarget = "/dev/null", .fileSizeLimit = 100000},
+       "lintrova: error writing --list2 file \"side2.txt\": File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("side2.txt", kPrevious);
+    Write("out.txt", "");
+    Outcome o = Batch(c.args, c.setup);
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 2) << o.Describe();
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(Read("side2.txt"), kPrevious);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "out.txt", "side2.txt"}));
+  }
+}
+
+}  // namespace
+}  // namespace lintrova::test
