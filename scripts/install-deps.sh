@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (only the missing ones).
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libcli11-dev diffutils qt6-base-dev fonts-dejavu-core
-  dpkg-dev desktop-file-utils man-db groff-base file)
+  dpkg-dev desktop-file-utils man-db groff-base file clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
