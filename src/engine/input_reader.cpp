@@ -387,6 +387,8 @@ void ReadInput(CompareRun& run) {
       table->resize(static_cast<std::size_t>(presize) + 3);
   NF.CheckpointBase = NF.StartSkip;
   OF.CheckpointBase = OF.StartSkip;
+  // Where each line starts is what a later set rewinds to; a set of all
+  // lines has no later set, and its own start is enough for the listing.
   RecordLineStart(NF, 0);
   RecordLineStart(OF, 0);
 
@@ -405,7 +407,7 @@ void ReadInput(CompareRun& run) {
         ++j;
         EnsureTable(run.NewLineTable, j, NF, limit);
         StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines, run.NewRaw, j);
-        RecordLineStart(NF, j);
+        if (limit > 0) RecordLineStart(NF, j);
         ReadProgress(run, j);
       }
     }
@@ -421,7 +423,7 @@ void ReadInput(CompareRun& run) {
         ++i;
         EnsureTable(run.OldLineTable, i, OF, limit);
         StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines, run.OldRaw, i);
-        RecordLineStart(OF, i);
+        if (limit > 0) RecordLineStart(OF, i);
         ReadProgress(run, i);
       }
     }
