@@ -70,6 +70,7 @@ class LineMatcher {
 
   bool classesBuilt_ = false;
   std::vector<int32_t> newClass_, oldClass_;
+  std::vector<int32_t> oldFirst_;  // from EqualOldLines, until the classes are built
   // Each chain of equal Old lines as one ascending stretch of chainLines_:
   // a New line's candidate moves up its chain by search instead of link by
   // link (the chains of frequent lines are as long as the set).
@@ -95,8 +96,21 @@ void LineMatcher::BuildClasses() {
     }
     const int32_t head = E.Partner;
     newClass_[n] = head;
-    if (oldClass_[head] != head)
-      for (int32_t c = head; c > 0 && c < oldEnd; c = O_[c].SameTextLink) oldClass_[c] = head;
+    if (oldFirst_.empty()) {
+      if (oldClass_[head] != head)
+        for (int32_t c = head; c > 0 && c < oldEnd; c = O_[c].SameTextLink) oldClass_[c] = head;
+    } else {
+      oldClass_[head] = head;  // the rest of its chain follows below
+    }
+  }
+  if (!oldFirst_.empty()) {
+    // The lowest line of each Old line's text names its chain: one pass in
+    // line order instead of a walk along every chain.
+    for (int32_t o = 1; o <= oldCount_; ++o) {
+      const int32_t head = oldFirst_[o];
+      if (head > 0 && head != o && oldClass_[head] == head) oldClass_[o] = head;
+    }
+    std::vector<int32_t>().swap(oldFirst_);
   }
   classesBuilt_ = true;
   BuildChainPositions();
@@ -171,7 +185,7 @@ void LineMatcher::Setup() {
     std::vector<int32_t> lowest;
     const bool walk = oldCount_ <= kBucketWalkLines;
     if (!walk) {
-      equal.Build(O_, oldCount_, oldEnd);
+      equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
       equal.LowestOfEach(N_, newCount_, lowest);
     }
     for (int32_t n = 1; n <= newCount_; ++n) {
@@ -608,8 +622,10 @@ namespace {
 constexpr int32_t kLookAhead = 16;
 }  // namespace
 
-void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd) {
+void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd,
+                          std::vector<int32_t>* first) {
   oldEnd_ = oldEnd;
+  if (first != nullptr) AssignAdvised(*first, static_cast<std::size_t>(oldCount) + 2, 0);
   AssignAdvised(slots_, static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 2 + 16, Slot{});
   AssignAdvised(next_, static_cast<std::size_t>(oldCount) + 2, oldEnd);
   uint64_t ahead[kLookAhead];
@@ -630,12 +646,14 @@ void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, in
       Slot& S = slots_[i];
       if (S.head == 0) {
         S = Slot{o, t, E.Text, E.Key, E.KeyLength, o};
+        if (first != nullptr) (*first)[static_cast<std::size_t>(o)] = o;
         break;
       }
       if (S.tag == t && S.key == E.Key && S.keyLength == E.KeyLength &&
           SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength))) {
         next_[static_cast<std::size_t>(S.tail)] = o;
         S.tail = o;
+        if (first != nullptr) (*first)[static_cast<std::size_t>(o)] = S.head;
         break;
       }
     }

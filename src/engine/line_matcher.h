@@ -42,7 +42,10 @@ void FillKeyHashTable(std::vector<int32_t>& keyHash, std::vector<TLineEntry>& O,
 // the bucket, which grow with the set.
 class EqualOldLines {
  public:
-  void Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd);
+  // With `first`, also gives each non-Dp Old line the lowest line of its
+  // text (0 for Dp lines).
+  void Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd,
+             std::vector<int32_t>* first = nullptr);
   // The lowest Old line equal to E, or oldEnd.
   int32_t Lowest(const TLineEntry& E) const;
   // Lowest() of each non-Dp New line 1..count (Dp lines get oldEnd), looked
