@@ -34,7 +34,6 @@ struct Config {
   std::string newTop = "1", oldTop = "1", newBottom = "EOD", oldBottom = "EOD";
   std::string xtab = " 4", subc = "\".\"";
   int32_t setLines = 7999;
-  bool setLinesGiven = false;
 
   bool Has(std::string_view t) const {
     for (const auto& k : ticks)
@@ -50,8 +49,7 @@ struct Config {
   std::string Describe() const {
     std::string s = "type=" + listType + " dp=" + std::to_string(dp) + " udc=\"" + udc + "\"/" + udcPart +
                     " ccol=" + ccolStart + ":" + ccolStop + " pcmp=" + newTop + ":" + newBottom + "," + oldTop + ":" +
-                    oldBottom + " xtab=" + xtab + " subc=" + subc + " set=" + std::to_string(setLines) +
-                    (setLinesGiven ? "(given)" : "") + " ticks=";
+                    oldBottom + " xtab=" + xtab + " subc=" + subc + " set=" + std::to_string(setLines) + " ticks=";
     for (const auto& t : ticks) s += t + " ";
     return s;
   }
@@ -88,7 +86,6 @@ inline Input Decode(const uint8_t* data, std::size_t size) {
   c.ccolStop = kStops[h[4] >> 4];
   static const int32_t kSets[] = {7999, 0, 100, 101, 137, 250, 7999, 100};
   c.setLines = kSets[h[5] & 7];
-  c.setLinesGiven = (h[5] & 8) != 0 || c.setLines != 7999;
   static const char* const kTops[] = {"1", "2", "3", "5", "10", "40", "120", "0", "-1", "1", "4", "7", "101", "1", "2", "x"};
   static const char* const kBottoms[] = {"EOD", "eod", "1", "3", "8", "20", "60", "150", "0", "Z", "2", "5", "103", "EOD", "-4", "9x"};
   c.newTop = kTops[h[6] & 15];
@@ -173,7 +170,6 @@ inline void Configure(test::FakeHost& host, const Config& c, const InputFiles& f
   host.xtab = c.xtab;
   host.subc = c.subc;
   host.setLines = c.setLines;
-  host.setLinesGiven = c.setLinesGiven;
 }
 
 struct Outcome {

@@ -13,9 +13,6 @@ namespace lintrova {
 
 namespace {
 
-constexpr const char* kDpKeywords[] = {"none", "Dsem", "Drem", "Dblk", "Ddlc", "Ddl2",
-                                       "Dcpp", "Dvbc", "Dhtm", "Dcob", "Dudc"};
-
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -545,7 +545,7 @@ void LineMatcher::ResortRun(int32_t k) {
 }
 
 void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
-  auto cut = [this](std::vector<TLineEntry>& table, TInputFile& F, std::vector<TDpScanState>& before,
+  auto cut = [](std::vector<TLineEntry>& table, TInputFile& F, std::vector<TDpScanState>& before,
                     int32_t keep, int32_t partner, bool clearSettled) {
     const int32_t stored = F.StoredCount;
     if (keep < stored) F.Dp = before[static_cast<std::size_t>(keep) + 1];
