@@ -284,10 +284,20 @@ void Rewind(CompareRun& run) {
   RewindFile(run, run.OldFile);
 }
 
-void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
+namespace {
+
+// The raw copy of a line sits behind its compare text and the text's four
+// bytes of slack, in the same allocation: no pointer per line is needed.
+char* KeptRawLine(const TLineEntry& E) { return E.Text + E.Length + 4; }
+
+}  // namespace
+
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw) {
   TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
-  E.Text = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+  const auto length = static_cast<std::size_t>(E.Length);
+  E.Text = run.Arena.Allocate(length + 4 + (keepRaw ? length : 0));
+  if (keepRaw) std::memcpy(KeptRawLine(E), F.LineBuffer, length);
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
     // Cobol comment lines are recognised without compare columns too.
@@ -344,15 +354,8 @@ void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
   std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
 }
 
-void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, std::vector<const char*>& raw,
-               int32_t index) {
-  StoreLineText(run, F, E, shortLines);
-  if (run.RawKept) {
-    char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length));
-    std::memcpy(copy, F.LineBuffer, static_cast<std::size_t>(E.Length));
-    if (static_cast<int32_t>(raw.size()) <= index) ResizeAdvised(raw, GrownSize(F, index));
-    raw[static_cast<std::size_t>(index)] = copy;
-  }
+void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
+  StoreLineText(run, F, E, shortLines, run.RawKept);
 }
 
 void RecordLineStart(TInputFile& F, int32_t stored) {
@@ -406,7 +409,7 @@ void ReadInput(CompareRun& run) {
       if (!NF.AtEof) {
         ++j;
         EnsureTable(run.NewLineTable, j, NF, limit);
-        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines, run.NewRaw, j);
+        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines);
         if (limit > 0) RecordLineStart(NF, j);
         ReadProgress(run, j);
       }
@@ -422,7 +425,7 @@ void ReadInput(CompareRun& run) {
       if (!OF.AtEof) {
         ++i;
         EnsureTable(run.OldLineTable, i, OF, limit);
-        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines, run.OldRaw, i);
+        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines);
         if (limit > 0) RecordLineStart(OF, i);
         ReadProgress(run, i);
       }
@@ -495,11 +498,11 @@ void LookForInputChanges(CompareRun& run) {
 
 const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
   const bool isNew = &F == &run.NewFile;
-  const int32_t length = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)].Length;
-  if (!run.RawKept) return ReReadFromFile(run, F, length);
-  F.LineLength = length;
+  const TLineEntry& E = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)];
+  if (!run.RawKept) return ReReadFromFile(run, F, E.Length);
+  F.LineLength = E.Length;
   ++F.LinesRead;
-  return (isNew ? run.NewRaw : run.OldRaw)[static_cast<std::size_t>(k)];
+  return KeptRawLine(E);
 }
 
 int SqueezeBlanks(char* T, int n) {

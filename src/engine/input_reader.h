@@ -20,7 +20,9 @@ void RewindFile(CompareRun& run, TInputFile& F);
 void ReadInput(CompareRun& run);
 // Stores the line last read into E: its length, and its compare columns (or
 // the whole line) as the compare text; marks short and Cobol comment lines.
-void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines);
+// With keepRaw the raw line is also kept, right behind the compare text
+// (see KeptRawLine).
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw = false);
 // The listing's second reading of the set: Rewind, then line k of F's table.
 // Served from the copy kept while reading where that is the same bytes.
 void RewindForListing(CompareRun& run);

@@ -59,11 +59,9 @@ struct CompareRun {
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
   std::vector<TDpScanState> OldDpBefore;
-  // The raw lines of the set as read, for the listing's second reading;
-  // kept only when that reading gives the same bytes (TABs not kept).
+  // The raw lines of the set are kept as read, behind their compare texts,
+  // when the listing's second reading gives the same bytes (TABs not kept).
   bool RawKept = false;
-  std::vector<const char*> NewRaw;
-  std::vector<const char*> OldRaw;
   // Working space of the listing's re-blanking of comment parts, kept so
   // that a line costs no allocation.
   std::vector<char> DpScratch;
