@@ -596,7 +596,11 @@ namespace {
 void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table,
                   std::vector<TDpScanState>& before, bool isNew) {
   TCompareOptions& o = run.Opt;
-  if (before.size() < static_cast<std::size_t>(F.LineCount) + 2) before.resize(static_cast<std::size_t>(F.LineCount) + 2);
+  // Without a Don't-process option the scan state never leaves its start,
+  // so there is nothing to remember per line.
+  const bool keepState = o.Dsem || o.Drem || o.Dblk || o.Ddlc || o.Dcpp || o.Dvbc || o.Ddl2 || o.Dhtm || o.Dudc || o.Dcob;
+  if (keepState && before.size() < static_cast<std::size_t>(F.LineCount) + 2)
+    before.resize(static_cast<std::size_t>(F.LineCount) + 2);
   for (int32_t k = 1; k <= F.LineCount; ++k) {
     if (k % 100 == 0 && run.host->ProgressEnabled()) {
       run.host->InvertImages();
@@ -607,7 +611,7 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
       run.host->ProcessEvents();
     }
     TLineEntry& E = table[static_cast<std::size_t>(k)];
-    before[static_cast<std::size_t>(k)] = F.Dp;
+    if (keepState) before[static_cast<std::size_t>(k)] = F.Dp;
     if (o.DpActive && (!o.CcolActive || !E.DpLine)) DpDispatch(run, F, E);
     if (E.DpLine) continue;
     const int n = o.CcolActive ? E.CompLength : E.Length;

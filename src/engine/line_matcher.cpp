@@ -166,8 +166,8 @@ int32_t LineMatcher::FirstChainedFrom(int32_t o, int32_t start) const {
 void LineMatcher::BuildRanks() {
   newRank_.Build(N_, newCount_);
   oldRank_.Build(O_, oldCount_);
-  newStretch_.Build(newRank_.ranked, [this](int32_t r) { return newClass_[newRank_.line[r]]; });
-  oldStretch_.Build(oldRank_.ranked, [this](int32_t r) { return oldClass_[oldRank_.line[r]]; });
+  newStretch_.Build(newRank_.ranked, [this](int32_t r) { return newClass_[newRank_.Line(r)]; });
+  oldStretch_.Build(oldRank_.ranked, [this](int32_t r) { return oldClass_[oldRank_.Line(r)]; });
 }
 
 void LineMatcher::Setup() {
@@ -182,17 +182,16 @@ void LineMatcher::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
-    std::vector<int32_t> lowest;
     const bool walk = oldCount_ <= kBucketWalkLines;
     if (!walk) {
       equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
-      equal.LowestOfEach(N_, newCount_, lowest);
+      equal.LowestOfEach(N_, newCount_);
     }
     for (int32_t n = 1; n <= newCount_; ++n) {
       TLineEntry& E = N_[n];
       if (E.DpLine) continue;
       const int32_t b =
-          walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd) : LinkEqualOldLines(O_, equal, lowest[n], oldEnd);
+          walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd) : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
       if (b >= oldEnd) {
         E.Settled = true;
         E.Partner = oldEnd;
@@ -287,13 +286,13 @@ void LineMatcher::ScanWindow() {
       while (o1 < wOldEnd_) {
         if (n1 < wNewEnd_ && Equal(n1, o1)) {
           // Take every equal pair up to the window's ends at once.
-          const int32_t i = newRank_.before[n1], j = oldRank_.before[o1];
+          const int32_t i = newRank_.Before(n1), j = oldRank_.Before(o1);
           int32_t k = pairs_.Ahead(i, j);
-          k = MinInt(k, newRank_.before[wNewEnd_] - i);
-          k = MinInt(k, oldRank_.before[wOldEnd_] - j);
+          k = MinInt(k, newRank_.Before(wNewEnd_) - i);
+          k = MinInt(k, oldRank_.Before(wOldEnd_) - j);
           L += k;
-          n1 = newRank_.line[i + k];
-          o1 = oldRank_.line[j + k];
+          n1 = newRank_.Line(i + k);
+          o1 = oldRank_.Line(j + k);
         } else if (firstSweep_ && L == 1) {
           L = 0;
           break;
@@ -327,13 +326,13 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
     int32_t y = PrevO(o);
     if (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
       // The pairs walked back, limited to lines above the window start.
-      const int32_t i = newRank_.before[x], j = oldRank_.before[y];
+      const int32_t i = newRank_.Before(x), j = oldRank_.Before(y);
       int32_t k = pairs_.Behind(i, j);
-      k = MinInt(k, i - newRank_.before[wNewStart_ + 1] + 1);
-      k = MinInt(k, j - oldRank_.before[wOldStart_ + 1] + 1);
+      k = MinInt(k, i - newRank_.Before(wNewStart_ + 1) + 1);
+      k = MinInt(k, j - oldRank_.Before(wOldStart_ + 1) + 1);
       back = k;
-      bn = newRank_.line[i - k + 1];
-      bo = oldRank_.line[j - k + 1];
+      bn = newRank_.Line(i - k + 1);
+      bo = oldRank_.Line(j - k + 1);
     }
   }
   if (firstSweep_ && L + back >= 4) {
@@ -371,11 +370,11 @@ bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   // line at or after index i has the rank of the number of non-Dp lines
   // before i.
   for (const auto& pattern : kGapPatterns) {
-    const int32_t rx = newRank_.before[n + (pattern[0] > 0)] + (pattern[0] == 2);
-    const int32_t ry = oldRank_.before[o + (pattern[1] > 0)] + (pattern[1] == 2);
+    const int32_t rx = newRank_.Before(n + (pattern[0] > 0)) + (pattern[0] == 2);
+    const int32_t ry = oldRank_.Before(o + (pattern[1] > 0)) + (pattern[1] == 2);
     if (pairs_.Equal(rx, ry) && pairs_.Equal(rx + 1, ry + 1) && pairs_.Equal(rx + 2, ry + 2)) {
-      n = newRank_.line[rx];
-      o = oldRank_.line[ry];
+      n = newRank_.Line(rx);
+      o = oldRank_.Line(ry);
       return true;
     }
   }
@@ -548,7 +547,8 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
   auto cut = [](std::vector<TLineEntry>& table, TInputFile& F, std::vector<TDpScanState>& before,
                     int32_t keep, int32_t partner, bool clearSettled) {
     const int32_t stored = F.StoredCount;
-    if (keep < stored) F.Dp = before[static_cast<std::size_t>(keep) + 1];
+    if (keep < stored && static_cast<std::size_t>(keep) + 1 < before.size())  // kept only with a Dp option
+      F.Dp = before[static_cast<std::size_t>(keep) + 1];
     for (int32_t k = keep + 2; k <= stored + 1; ++k) table[static_cast<std::size_t>(k)] = TLineEntry{};
     F.LineCount = F.StoredCount = keep;
     TLineEntry& S = table[static_cast<std::size_t>(keep) + 1];
@@ -625,59 +625,61 @@ constexpr int32_t kLookAhead = 16;
 void EqualOldLines::Build(const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd,
                           std::vector<int32_t>* first) {
   oldEnd_ = oldEnd;
-  if (first != nullptr) AssignAdvised(*first, static_cast<std::size_t>(oldCount) + 2, 0);
-  AssignAdvised(slots_, static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 2 + 16, Slot{});
+  AssignAdvised(slots_, static_cast<std::size_t>(oldCount) + static_cast<std::size_t>(oldCount) / 4 + 16, Slot{});
   AssignAdvised(next_, static_cast<std::size_t>(oldCount) + 2, oldEnd);
+  // From the last line to the first, each line goes in front of its text's
+  // list: the lists come out ascending with no tail to keep.
   uint64_t ahead[kLookAhead];
   auto hashAhead = [&](int32_t o) {
-    if (o > oldCount) return;
+    if (o < 1) return;
     const uint64_t h = TextHash(O[static_cast<std::size_t>(o)]);
     ahead[o % kLookAhead] = h;
     __builtin_prefetch(&slots_[Home(h)]);
   };
-  for (int32_t o = 1; o <= kLookAhead; ++o) hashAhead(o);
-  for (int32_t o = 1; o <= oldCount; ++o) {
+  for (int32_t o = oldCount; o > oldCount - kLookAhead; --o) hashAhead(o);
+  for (int32_t o = oldCount; o >= 1; --o) {
     const uint64_t h = ahead[o % kLookAhead];
-    hashAhead(o + kLookAhead);
+    hashAhead(o - kLookAhead);
     const TLineEntry& E = O[static_cast<std::size_t>(o)];
     if (E.DpLine) continue;
-    const auto t = static_cast<uint32_t>(h);
     for (std::size_t i = Home(h);; i = i + 1 < slots_.size() ? i + 1 : 0) {
       Slot& S = slots_[i];
       if (S.head == 0) {
-        S = Slot{o, t, E.Text, E.Key, E.KeyLength, o};
-        if (first != nullptr) (*first)[static_cast<std::size_t>(o)] = o;
+        S = Slot{E.Text, o, E.Key, E.KeyLength};
         break;
       }
-      if (S.tag == t && S.key == E.Key && S.keyLength == E.KeyLength &&
+      if (S.key == E.Key && S.keyLength == E.KeyLength &&
           SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength))) {
-        next_[static_cast<std::size_t>(S.tail)] = o;
-        S.tail = o;
-        if (first != nullptr) (*first)[static_cast<std::size_t>(o)] = S.head;
+        next_[static_cast<std::size_t>(o)] = S.head;
+        S.head = o;
+        S.text = E.Text;
         break;
       }
     }
   }
+  if (first == nullptr) return;
+  AssignAdvised(*first, static_cast<std::size_t>(oldCount) + 2, 0);
+  for (int32_t o = 1; o <= oldCount; ++o) {
+    if (O[static_cast<std::size_t>(o)].DpLine || (*first)[static_cast<std::size_t>(o)] != 0) continue;
+    for (int32_t c = o; c < oldEnd; c = next_[static_cast<std::size_t>(c)]) (*first)[static_cast<std::size_t>(c)] = o;
+  }
 }
 
-int32_t EqualOldLines::Find(const TLineEntry& E, uint64_t hash, std::size_t i) const {
-  const auto t = static_cast<uint32_t>(hash);
+int32_t EqualOldLines::Find(const TLineEntry& E, std::size_t i) const {
   for (;; i = i + 1 < slots_.size() ? i + 1 : 0) {
     const Slot& S = slots_[i];
     if (S.head == 0) return oldEnd_;
-    if (S.tag == t && S.key == E.Key && S.keyLength == E.KeyLength &&
-        SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength)))
+    if (S.key == E.Key && S.keyLength == E.KeyLength && SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength)))
       return S.head;
   }
 }
 
 int32_t EqualOldLines::Lowest(const TLineEntry& E) const {
   const uint64_t h = TextHash(E);
-  return Find(E, h, Home(h));
+  return Find(E, Home(h));
 }
 
-void EqualOldLines::LowestOfEach(const std::vector<TLineEntry>& N, int32_t count, std::vector<int32_t>& lowest) const {
-  AssignAdvised(lowest, static_cast<std::size_t>(count) + 1, oldEnd_);
+void EqualOldLines::LowestOfEach(std::vector<TLineEntry>& N, int32_t count) const {
   uint64_t ahead[kLookAhead];
   auto hashAhead = [&](int32_t n) {
     if (n > count) return;
@@ -689,8 +691,8 @@ void EqualOldLines::LowestOfEach(const std::vector<TLineEntry>& N, int32_t count
   for (int32_t n = 1; n <= count; ++n) {
     const uint64_t h = ahead[n % kLookAhead];
     hashAhead(n + kLookAhead);
-    const TLineEntry& E = N[static_cast<std::size_t>(n)];
-    if (!E.DpLine) lowest[static_cast<std::size_t>(n)] = Find(E, h, Home(h));
+    TLineEntry& E = N[static_cast<std::size_t>(n)];
+    if (!E.DpLine) E.Partner = Find(E, Home(h));
   }
 }
 

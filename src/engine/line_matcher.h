@@ -48,24 +48,23 @@ class EqualOldLines {
              std::vector<int32_t>* first = nullptr);
   // The lowest Old line equal to E, or oldEnd.
   int32_t Lowest(const TLineEntry& E) const;
-  // Lowest() of each non-Dp New line 1..count (Dp lines get oldEnd), looked
-  // up a few lines ahead of use so that the table's cache misses overlap.
-  void LowestOfEach(const std::vector<TLineEntry>& N, int32_t count, std::vector<int32_t>& lowest) const;
+  // Lowest() of each non-Dp New line 1..count, left in its Partner (which
+  // the matcher's setup sets next), looked up a few lines ahead of use so
+  // that the table's cache misses overlap.
+  void LowestOfEach(std::vector<TLineEntry>& N, int32_t count) const;
   int32_t Next(int32_t o) const { return next_[static_cast<std::size_t>(o)]; }
 
  private:
   struct Slot {
-    int32_t head;  // lowest line of the text; 0: empty
-    uint32_t tag;  // low hash bits of the text (the high ones chose the slot)
     const char* text;
+    int32_t head;  // lowest line of the text; 0: empty
     int16_t key;
     int16_t keyLength;
-    int32_t tail;  // highest line entered so far
   };
   std::size_t Home(uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * slots_.size()) >> 32);
   }
-  int32_t Find(const TLineEntry& E, uint64_t hash, std::size_t i) const;
+  int32_t Find(const TLineEntry& E, std::size_t i) const;
 
   int32_t oldEnd_ = 0;
   std::vector<Slot> slots_;

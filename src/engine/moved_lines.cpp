@@ -123,11 +123,11 @@ void MovedLineFinder::BuildFreeStretches() {
   // A line that is not free gets a class of its own, so no stretch runs
   // through it.
   newFree_.Build(newRank_.ranked, [this](int32_t r) {
-    const int32_t n = newRank_.line[r];
+    const int32_t n = newRank_.Line(r);
     return FreeNew(n) ? newClass_[n] : -(1 << 30) - (1 << 28) - r;
   });
   oldFree_.Build(oldRank_.ranked, [this](int32_t r) {
-    const int32_t o = oldRank_.line[r];
+    const int32_t o = oldRank_.Line(r);
     return FreeOld(o) ? oldClass_[o] : -(1 << 29) - r;
   });
   nextFreeInChain_.assign(static_cast<std::size_t>(oldCount_) + 2, oldEnd_);
@@ -169,10 +169,10 @@ void MovedLineFinder::Scan() {
     if (o <= oldCount_ && !FreeOld(o)) o = nextFreeInChain_[o];
     while (o <= oldCount_) {
       // Every free equal pair that follows, taken at once.
-      const int32_t i = newRank_.before[n + 1], j = oldRank_.before[o + 1];
+      const int32_t i = newRank_.Before(n + 1), j = oldRank_.Before(o + 1);
       const int32_t k = freePairs_.Ahead(i, j);
-      const int32_t n1 = newRank_.line[i + k];
-      const int32_t o1 = oldRank_.line[j + k];
+      const int32_t n1 = newRank_.Line(i + k);
+      const int32_t o1 = oldRank_.Line(j + k);
       RecordMovedRun(n, o, 1 + k, n1, o1);
       if (n1 > restart_) restart_ = n1;
       o = nextFreeInChain_[o];
@@ -188,15 +188,15 @@ void MovedLineFinder::RecordMovedRun(int32_t n, int32_t o, int32_t L, int32_t n1
   int32_t back = 0;
   int32_t first = n, firstOld = o;
   // The free equal pairs before it, above line 1 of either table.
-  const int32_t i = newRank_.before[n] - 1, j = oldRank_.before[o] - 1;
+  const int32_t i = newRank_.Before(n) - 1, j = oldRank_.Before(o) - 1;
   if (i >= 0 && j >= 0) {
     int32_t k = freePairs_.Behind(i, j);
-    k = MinInt(k, i - newRank_.before[2] + 1);
-    k = MinInt(k, j - oldRank_.before[2] + 1);
+    k = MinInt(k, i - newRank_.Before(2) + 1);
+    k = MinInt(k, j - oldRank_.Before(2) + 1);
     if (k > 0) {
       back = k;
-      first = newRank_.line[i - k + 1];
-      firstOld = oldRank_.line[j - k + 1];
+      first = newRank_.Line(i - k + 1);
+      firstOld = oldRank_.Line(j - k + 1);
     }
   }
   L += back;

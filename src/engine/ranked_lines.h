@@ -12,11 +12,28 @@
 namespace lintrova {
 
 struct RankedLines {
-  int32_t ranked = 0;           // number of non-Dp lines
+  int32_t ranked = 0;  // number of non-Dp lines
+  // Without Dp lines rank r is line r + 1, and the two vectors stay empty.
+  bool identity = false;
   std::vector<int32_t> line;    // rank -> line; line[ranked] is the end-of-set entry
   std::vector<int32_t> before;  // line index -> non-Dp lines before it (up to count + 2)
 
+  int32_t Line(int32_t r) const { return identity ? r + 1 : line[static_cast<std::size_t>(r)]; }
+  int32_t Before(int32_t i) const {
+    if (!identity) return before[static_cast<std::size_t>(i)];
+    return i < 1 ? 0 : i - 1 < ranked ? i - 1 : ranked;  // as the vector would hold
+  }
+
   void Build(const std::vector<TLineEntry>& T, int32_t count) {
+    bool anyDp = false;
+    for (int32_t i = 1; i <= count && !anyDp; ++i) anyDp = T[static_cast<std::size_t>(i)].DpLine;
+    identity = !anyDp;
+    if (identity) {
+      ranked = count;
+      std::vector<int32_t>().swap(line);
+      std::vector<int32_t>().swap(before);
+      return;
+    }
     ReserveAdvised(line, static_cast<std::size_t>(count) + 1);
     line.clear();
     AssignAdvised(before, static_cast<std::size_t>(count) + 3, 0);
