@@ -1,7 +1,6 @@
 #include "batch/batch_main.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,12 +92,6 @@ int RunParsed(const BatchOptions& options) {
 }  // namespace
 
 int RunBatch(int argc, char** argv) {
-  // One run, then the process ends: large buffers come from the heap and
-  // freed ones are reused rather than handed back and faulted in afresh
-  // (a set of all lines of two big files grows and frees hundreds of MiB).
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_TOP_PAD, 64 << 20);
   HoldStandardErrorOpen();
   try {
     std::vector<std::string> args;
