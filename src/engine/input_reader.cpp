@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <cstring>
 
 #include "engine/dp_filters.h"
@@ -622,7 +626,74 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
 
 }  // namespace
 
+namespace {
+
+// Case folding, blank removal and the key of lines k in [from, to): without
+// Don't-process filtering a line's normalisation reads and writes that line
+// alone, so stretches of lines can be done side by side.
+void NormaliseLines(const TCompareOptions& o, std::vector<TLineEntry>& table, int32_t from, int32_t to) {
+  for (int32_t k = from; k < to; ++k) {
+    TLineEntry& E = table[static_cast<std::size_t>(k)];
+    if (E.DpLine) continue;
+    const int n = o.CcolActive ? E.CompLength : E.Length;
+    if (o.Icas) LowerBytes(E.Text, static_cast<std::size_t>(n));
+    SqueezeAndKey(E, n);
+  }
+}
+
+constexpr int32_t kNormaliseChunk = 4096;
+
+bool NormaliseInParallel(CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  const bool anyDpOption =
+      o.Dsem || o.Drem || o.Dblk || o.Ddlc || o.Dcpp || o.Dvbc || o.Ddl2 || o.Dhtm || o.Dudc || o.Dcob;
+  if (o.DpActive || anyDpOption) return false;
+  const int32_t lines = run.NewFile.LineCount + run.OldFile.LineCount;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int32_t workers = static_cast<int32_t>(std::min<unsigned>(cores == 0 ? 1 : cores, 4)) - 1;
+  if (workers < 1 || lines < 4 * kNormaliseChunk) return false;
+
+  struct Chunk {
+    std::vector<TLineEntry>* table;
+    int32_t from, to;
+    bool isNew;
+  };
+  std::vector<Chunk> chunks;
+  for (auto [table, count, isNew] : {std::tuple{&run.NewLineTable, run.NewFile.LineCount, true},
+                                     std::tuple{&run.OldLineTable, run.OldFile.LineCount, false}})
+    for (int32_t k = 1; k <= count; k += kNormaliseChunk)
+      chunks.push_back({table, k, std::min(count + 1, k + kNormaliseChunk), isNew});
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t c; (c = next.fetch_add(1)) < chunks.size();)
+      NormaliseLines(o, *chunks[c].table, chunks[c].from, chunks[c].to);
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: the calling thread does every chunk.
+  }
+  // The progress shows from this thread only, as the window expects.
+  for (std::size_t c; (c = next.fetch_add(1)) < chunks.size();) {
+    NormaliseLines(o, *chunks[c].table, chunks[c].from, chunks[c].to);
+    if (run.host->ProgressEnabled()) {
+      run.host->InvertImages();
+      if (chunks[c].isNew)
+        run.Status("Procesing New File Line = %d up to Line = %d", chunks[c].to - 1, run.NewFile.StoredCount);
+      else
+        run.Status("Procesing Old File Lines %d", chunks[c].to - 1);
+      run.host->ProcessEvents();
+    }
+  }
+  for (std::thread& t : pool) t.join();
+  return true;
+}
+
+}  // namespace
+
 void ProcessLines(CompareRun& run) {
+  if (NormaliseInParallel(run)) return;
   ProcessTable(run, run.NewFile, run.NewLineTable, run.NewDpBefore, true);
   ProcessTable(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);
 }
