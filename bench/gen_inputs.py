@@ -2,11 +2,13 @@
 """Writes the benchmark input pairs into a folder.
 
 Every pair is NAME.old / NAME.new, and pairs.tsv lists them one a line:
-name, kind (text or list), line count of the old file, what the pair is.
+name, kind (text, list, or biglist: a list timed only against sort+comm),
+line count of the old file, what the pair is.
 The output depends only on the seed, so two machines measure the same bytes.
 
 Usage: gen_inputs.py OUTDIR [--seed N] [--quick | --full]
-  --quick   only the 10k and 100k sizes (the identical pair at 100k lines)
+  --quick   only the 10k and 100k sizes (the identical pair at 100k lines),
+            no 1M-line list
   --full    also the worst case at 1M lines (minutes of lintrova time)
 """
 
@@ -231,6 +233,17 @@ def main():
     r.shuffle(old)
     r.shuffle(new)
     pair("list100k", "list", old, new, "unordered lists, 1% added/removed")
+
+    if not a.quick:
+        # Too large for the text compares on unordered lines (diff takes
+        # minutes): only the read floor, sort+comm and the line-list compare.
+        r = rng("list1M")
+        names = unordered_list(r, 1_010_000)
+        old = names[:1_000_000]
+        new = names[10_000:]
+        r.shuffle(old)
+        r.shuffle(new)
+        pair("list1M", "biglist", old, new, "unordered lists, 1% added/removed")
 
     with open(os.path.join(a.outdir, "pairs.tsv"), "w") as f:
         f.write("\n".join(rows) + "\n")

@@ -5,7 +5,7 @@
 #
 # Usage: run_bench.sh [--quick | --full] [--runs N] [--inputs DIR] [--seed N]
 #                     [--reference OTHER] [LINTROVA]
-#   --quick      10k and 100k sizes only, 3 runs (about a minute)
+#   --quick      10k and 100k sizes only (no 1M-line list), 3 runs (about a minute)
 #   --full       also the worst case at 1M lines (adds several minutes)
 #   --runs N     runs per command (default 5); the median is reported
 #   --inputs DIR generate into DIR and keep it (default: a temporary folder)
@@ -68,6 +68,11 @@ while IFS=$'\t' read -r name kind _lines _what; do
   old=$inputs/$name.old
   new=$inputs/$name.new
   emit "$name" "wc -l" wc -l "$old" "$new"
+  if [ "$kind" = biglist ]; then
+    emit "$name" "sort+comm" bash -c 'comm -3 <(sort "$1") <(sort "$2")' sh "$old" "$new"
+    emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
+    continue
+  fi
   emit "$name" "diff" diff "$old" "$new"
   emit "$name" "git diff" git diff --no-index --no-color --no-ext-diff "$old" "$new"
   if [ "$kind" = list ]; then

@@ -524,18 +524,45 @@ class StoppingHost : public FakeHost {
 };
 
 TEST(LineListRun, StopWhileReadingEndsWithoutListing) {
-  TempDir dir;
-  StoppingHost host;
-  host.newName = dir.Write("new.txt", Numbered("a", 1, 1000));
-  host.oldName = dir.Write("old.txt", Numbered("a", 1, 1000));
-  host.Tick("Clnc");
-  host.stopAt = 2;  // the first is the pass's reading status; the second at line 400
-  CompareRun run(host);
-  std::string result;
-  EXPECT_EQ(RunLineListCompare(run, result), 0);
-  EXPECT_EQ(result, kStop);
-  EXPECT_EQ(FakeHost::Lines(host.list1), Lines{kStop});
-  EXPECT_EQ(FakeHost::Lines(host.list2), Lines{kStop});
+  // Small files, and files large enough for the Old side to be read on a
+  // second thread.
+  for (const int lines : {1000, 70000}) {
+    SCOPED_TRACE(lines);
+    TempDir dir;
+    StoppingHost host;
+    host.newName = dir.Write("new.txt", Numbered("a", 1, lines));
+    host.oldName = dir.Write("old.txt", Numbered("a", 1, lines));
+    host.Tick("Clnc");
+    host.stopAt = 2;  // the first is the pass's reading status; the second at line 400
+    CompareRun run(host);
+    std::string result;
+    EXPECT_EQ(RunLineListCompare(run, result), 0);
+    EXPECT_EQ(result, kStop);
+    EXPECT_EQ(FakeHost::Lines(host.list1), Lines{kStop});
+    EXPECT_EQ(FakeHost::Lines(host.list2), Lines{kStop});
+  }
+}
+
+// A stop while matching or re-reading large lists, where helper threads
+// read, look up and re-read, ends the run cleanly with the stop message.
+TEST(LineListRun, StopInLaterStepsOfLargeListsEnds) {
+  for (const int stopAt : {600, 900, 1100}) {
+    SCOPED_TRACE(stopAt);
+    TempDir dir;
+    StoppingHost host;
+    host.newName = dir.Write("new.txt", Numbered("a", 1, 70000));
+    host.oldName = dir.Write("old.txt", Numbered("a", 5, 70004));
+    host.Tick("Clnc");
+    host.stopAt = stopAt;
+    CompareRun run(host);
+    std::string result;
+    EXPECT_EQ(RunLineListCompare(run, result), 0);
+    EXPECT_EQ(result, kStop);
+    const Lines list1 = FakeHost::Lines(host.list1);
+    ASSERT_FALSE(list1.empty());
+    EXPECT_EQ(list1.back(), kStop);
+    EXPECT_LT(list1.size(), 70000u);
+  }
 }
 
 TEST(LineListRun, OpenFailureAndInvalidNumber) {
@@ -793,6 +820,46 @@ TEST(LineListProperty, RandomListsFollowTheModel) {
     EXPECT_EQ(r.result, r.totals.Inserted + r.totals.Deleted + r.totals.Reformatted > 0 ? kDifferences
                         : (icas || rovr || dblk)                                     ? kFiltered
                                                                                       : kEquivalent);
+  }
+}
+
+// Lists large enough for the Old side to be read, keyed and indexed on a
+// thread of its own, for the New lines to be looked up on several threads
+// and for the Old file to be re-read beside the New one: many repeated
+// texts, case and blank variants.
+TEST(LineListProperty, LargeListsFollowTheModel) {
+  std::mt19937 rng(20261222);
+  Lines alphabet;
+  for (int k = 0; k < 3000; ++k) {
+    std::string t = "item" + std::to_string(k * 7919 % 10007);
+    switch (k % 5) {
+      case 1: t.insert(2, " "); break;
+      case 2: t[0] = 'I'; break;
+      case 3: t += "  "; break;
+      default: break;
+    }
+    alphabet.push_back(t);
+  }
+  alphabet.push_back("");
+  for (const bool icas : {false, true}) {
+    SCOPED_TRACE(icas);
+    Lines nl(70000), ol(72000);
+    for (auto& l : nl) l = alphabet[rng() % alphabet.size()];
+    for (auto& l : ol) l = alphabet[rng() % alphabet.size()];
+    const Outcome r = Compare(Text(nl), Text(ol), Ticks(icas ? Lines{"Icas"} : Lines{}));
+    const Model m = Classify(nl, ol, icas, false, false);
+    Lines wantNew, wantOld;
+    for (std::size_t k = 1; k <= nl.size(); ++k) wantNew.push_back(ExpectedRow(m, true, k, nl[k - 1]));
+    for (std::size_t k = 1; k <= ol.size(); ++k) wantOld.push_back(ExpectedRow(m, false, k, ol[k - 1]));
+    const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
+    ASSERT_EQ(gotNew.size(), wantNew.size());
+    ASSERT_EQ(gotOld.size(), wantOld.size());
+    for (std::size_t k = 0; k < wantNew.size(); ++k) ASSERT_EQ(gotNew[k], wantNew[k]) << "New line " << k + 1;
+    for (std::size_t k = 0; k < wantOld.size(); ++k) ASSERT_EQ(gotOld[k], wantOld[k]) << "Old line " << k + 1;
+    EXPECT_EQ(r.totals.Inserted, CountFlag(gotNew, "I - "));
+    EXPECT_EQ(r.totals.Deleted, CountFlag(gotOld, "D - "));
+    EXPECT_EQ(r.totals.Reformatted, CountFlag(gotOld, "RO- "));
+    EXPECT_EQ(r.totals.OldDupes, CountFlag(gotOld, "XO- "));
   }
 }
 

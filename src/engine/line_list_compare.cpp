@@ -1,10 +1,22 @@
 #include "engine/line_list_compare.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/compare_driver.h"
 #include "engine/dp_filters.h"
+#include "engine/huge_pages.h"
 #include "engine/input_reader.h"
 #include "engine/line_matcher.h"
 #include "listing/listing_framework.h"
@@ -20,41 +32,59 @@ void RememberListStart(TInputFile& F) {
   F.LineOffsets.assign(1, F.ConsumedOffset());
 }
 
-// One line read, filled as a line-table entry is: text, compare columns,
-// short lines, the Cobol column-7 rule.
-// Old lines by compare text: open addressing over a 64-bit hash of the text,
-// keeping the lowest line of each text.
+// Room in L for about all lines of F, judged from the file's size and the
+// lines in the block just read, so that the table is not copied as it grows.
+// A wrong guess costs only that copy; the room asked for stays below a
+// quarter entry per byte.
+void ReserveForFile(std::vector<TLineEntry>& L, const TInputFile& F, int32_t bottom) {
+  struct stat st {};
+  if (F.Handle < 0 || fstat(F.Handle, &st) != 0) return;
+  const int64_t rest = static_cast<int64_t>(st.st_size) - F.ConsumedOffset();
+  if (rest <= 0 || F.BufRemaining <= 0) return;
+  const unsigned char* block = F.ReadBuffer.data() + F.BufPos;
+  const int64_t ends = std::count(block, block + F.BufRemaining, '\n') + 1;
+  int64_t lines = std::min(rest * ends / F.BufRemaining * 11 / 10, rest / 4) + 1024;
+  if (bottom > 0) lines = std::min<int64_t>(lines, bottom - F.LinesRead + 2);
+  lines = std::min<int64_t>(lines, INT32_MAX / 2);
+  if (lines <= 0) return;
+  ReserveAdvised(L, L.size() + static_cast<std::size_t>(lines));
+}
+
+// Old lines by compare text: open addressing over a 64-bit hash of the text.
+// A slot holds what the equality test needs (text, length, a tag of the
+// hash), so that a probe costs one cache miss and the test one more, and
+// lookups go in batches whose misses overlap.
 class TextTable {
  public:
-  TextTable(const std::vector<TLineEntry>& old, int32_t count) : old_(old) {
+  struct Slot {
+    const char* text;
+    int32_t head;  // the lowest Old line with the text; 0: empty
+    uint16_t tag;
+    int16_t length;
+  };
+  // What matching needs of an Old line, kept together so that a lookup
+  // fetches one small record instead of the line's entry; the entries get
+  // the pairs in one pass at the end.
+  struct Mark {
+    int32_t next;     // the next equal line, as SameTextLink
+    int32_t partner;  // of a paired line or a duplicate
+    uint8_t flags;
+  };
+  static constexpr uint8_t kLinked = 1;  // a New line has reached the chain
+  static constexpr uint8_t kChainMarked = 2;
+  static constexpr uint8_t kMatched = 4;
+  static constexpr uint8_t kAnchor = 8;
+  static constexpr int kBatch = 32;
+
+  explicit TextTable(int32_t count) : marks(static_cast<std::size_t>(count) + 2) {
     std::size_t size = 16;
     while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
-    slots_.assign(size, 0);
-    hashes_.assign(size, 0);
+    // Zeroed pages straight from the system, faulted in as they are met.
+    slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
+    AdviseHugePages(slots_.get(), size * sizeof(Slot));
     mask_ = size - 1;
   }
-  // The lowest line with E's text, entering line k when there is none yet.
-  int32_t FindOrAdd(const TLineEntry& E, int32_t k) {
-    const uint64_t h = Hash(E);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == 0) {
-        slots_[i] = k;
-        hashes_[i] = h;
-        return k;
-      }
-      if (hashes_[i] == h && LinesEqual(E, old_[static_cast<std::size_t>(slots_[i])])) return slots_[i];
-    }
-  }
-  // The lowest Old line with E's text, or 0.
-  int32_t Find(const TLineEntry& E) const {
-    const uint64_t h = Hash(E);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == 0) return 0;
-      if (hashes_[i] == h && LinesEqual(E, old_[static_cast<std::size_t>(slots_[i])])) return slots_[i];
-    }
-  }
-
- private:
   static uint64_t Hash(const TLineEntry& E) {
     const auto* p = reinterpret_cast<const unsigned char*>(E.Text);
     std::size_t n = static_cast<std::size_t>(E.KeyLength);
@@ -72,9 +102,42 @@ class TextTable {
     h = (h ^ w) * 0x94D049BB133111EBULL;
     return h ^ (h >> 29);
   }
-  const std::vector<TLineEntry>& old_;
-  std::vector<int32_t> slots_;
-  std::vector<uint64_t> hashes_;
+  void Prefetch(uint64_t h) const { PrefetchLine(&slots_[h & mask_]); }
+  // The slot of E's text, or the empty slot where it would go. The key of
+  // a line is a sum over its compare text, so equal texts have equal keys.
+  Slot& Probe(const TLineEntry& E, uint64_t h) const { return ProbeFrom(E, h, h & mask_); }
+  Slot& ProbeFrom(const TLineEntry& E, uint64_t h, std::size_t i) const {
+    const uint16_t tag = static_cast<uint16_t>(h >> 48);
+    for (;; i = (i + 1) & mask_) {
+      Slot& S = slots_[i];
+      if (S.head == 0) return S;
+      if (S.tag == tag && S.length == E.KeyLength && SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength)))
+        return S;
+    }
+  }
+  // The first slot from h's place that is empty or may hold E's text; only
+  // the tag and length are looked at, so it costs no text fetch.
+  std::size_t Candidate(const TLineEntry& E, uint64_t h) const {
+    const uint16_t tag = static_cast<uint16_t>(h >> 48);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& S = slots_[i];
+      if (S.head == 0 || (S.tag == tag && S.length == E.KeyLength)) return i;
+    }
+  }
+  Slot& At(std::size_t i) const { return slots_[i]; }
+  std::vector<Mark> marks;  // by Old line
+  static void Fill(Slot& S, const TLineEntry& E, uint64_t h, int32_t k) {
+    S.text = E.Text;
+    S.head = k;
+    S.tag = static_cast<uint16_t>(h >> 48);
+    S.length = E.KeyLength;
+  }
+
+ private:
+  struct Free {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  std::unique_ptr<Slot[], Free> slots_;
   std::size_t mask_ = 0;
 };
 
@@ -88,7 +151,7 @@ void ReadListProgress(CompareRun& run, int32_t count) {
 // Dp dispatch, case folding, blank squeezing and key of one list. False when
 // a stop request ended it.
 bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
-                 std::vector<TDpScanState>& before, bool isNew) {
+                 std::vector<TDpScanState>& before, bool isNew, bool key = true) {
   TCompareOptions& o = run.Opt;
   CompareHost& host = *run.host;
   before.assign(static_cast<std::size_t>(F.LineCount) + 2, TDpScanState{});
@@ -104,6 +167,7 @@ bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
     }
     TLineEntry& E = list[static_cast<std::size_t>(k)];
     before[static_cast<std::size_t>(k)] = F.Dp;
+    if (!key) continue;
     if (o.DpActive && (!o.CcolActive || !E.DpLine)) DpDispatch(run, F, E);
     if (E.DpLine) continue;
     const int n = o.CcolActive ? E.CompLength : E.Length;
@@ -141,6 +205,7 @@ void ReadLineLists(CompareRun& run) {
         ++j;
         NL.emplace_back();
         StoreLineText(run, NF, NL.back(), o.Totals.NewShortLines);
+        if (j == 1) ReserveForFile(NL, NF, o.PcmpNew ? o.PcmpNewBottom : 0);
         ReadListProgress(run, j);
       }
     }
@@ -151,6 +216,7 @@ void ReadLineLists(CompareRun& run) {
         ++i;
         OL.emplace_back();
         StoreLineText(run, OF, OL.back(), o.Totals.OldShortLines);
+        if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
         ReadListProgress(run, i);
       }
     }
@@ -186,7 +252,129 @@ void ProcessLineLists(CompareRun& run) {
   ProcessList(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);
 }
 
-void MatchLineLists(CompareRun& run) {
+namespace {
+
+// Buckets by key, each a chain through Old Partner in increasing line
+// order. The bucket walk would find the lowest Old line equal to the New
+// line, and the chain it builds links every equal Old line in increasing
+// order. Keys of similar lines crowd into a few buckets, so the same
+// answers come from a table of texts: entered from the last line up, each
+// text's slot ends at its lowest line, and SameTextLink is set at once to
+// the next equal line after it. Lines whose text no New line has still end
+// their chain with the end entry: MatchNewLines marks the chains it reaches.
+void IndexOldLines(CompareRun& run, TextTable& lowest) {
+  std::vector<TLineEntry>& OL = run.OldLineTable;
+  const int32_t m = run.OldFile.LineCount;
+  const int32_t oldEnd = m + 1;
+  auto Old = [&](int32_t k) -> TLineEntry& { return OL[static_cast<std::size_t>(k)]; };
+  constexpr int kBatch = TextTable::kBatch;
+  uint64_t hashes[kBatch];
+  std::vector<int32_t> bucket(kKeyHashEntries, oldEnd);
+  for (int32_t top = m; top >= 1; top -= kBatch) {
+    const int32_t bottom = MaxInt(top - kBatch + 1, 1);
+    for (int32_t k = top; k >= bottom; --k) {
+      const TLineEntry& E = Old(k);
+      if (E.DpLine) continue;
+      hashes[top - k] = TextTable::Hash(E);
+      lowest.Prefetch(hashes[top - k]);
+    }
+    for (int32_t k = top; k >= bottom; --k) {
+      TLineEntry& E = Old(k);
+      if (E.DpLine) continue;
+      const int32_t b = E.Key & 0x1FFF;
+      E.Partner = bucket[static_cast<std::size_t>(b)];
+      bucket[static_cast<std::size_t>(b)] = k;
+      const uint64_t h = hashes[top - k];
+      TextTable::Slot& S = lowest.Probe(E, h);
+      if (S.head == 0) {
+        TextTable::Fill(S, E, h, k);
+        E.SameTextLink = oldEnd;
+      } else {
+        E.SameTextLink = S.head;
+        S.head = k;
+      }
+      lowest.marks[static_cast<std::size_t>(k)].next = E.SameTextLink;
+    }
+  }
+}
+
+// The lowest equal Old line of each New line in [first, last], or 0, into
+// its Partner. Only reads the table and the Old side, so parts of the New
+// list can be looked up at once on several threads.
+void LookUpNewLines(std::vector<TLineEntry>& NL, const TextTable& lowest, int32_t first, int32_t last) {
+  constexpr int kBatch = TextTable::kBatch;
+  uint64_t hashes[kBatch];
+  std::size_t found[kBatch];
+  for (int32_t base = first; base <= last; base += kBatch) {
+    const int32_t end = MinInt(base + kBatch - 1, last);
+    // The slots first, then the texts they name, each batch of fetches in
+    // flight together.
+    for (int32_t i = base; i <= end; ++i) {
+      const TLineEntry& E = NL[static_cast<std::size_t>(i)];
+      if (E.DpLine) continue;
+      hashes[i - base] = TextTable::Hash(E);
+      lowest.Prefetch(hashes[i - base]);
+    }
+    for (int32_t i = base; i <= end; ++i) {
+      const TLineEntry& E = NL[static_cast<std::size_t>(i)];
+      if (E.DpLine) continue;
+      found[i - base] = lowest.Candidate(E, hashes[i - base]);
+      const TextTable::Slot& S = lowest.At(found[i - base]);
+      if (S.head != 0) PrefetchLine(S.text);
+    }
+    for (int32_t i = base; i <= end; ++i) {
+      TLineEntry& E = NL[static_cast<std::size_t>(i)];
+      if (E.DpLine) continue;
+      E.Partner = lowest.ProbeFrom(E, hashes[i - base], found[i - base]).head;
+    }
+  }
+}
+
+// New lists at least this long are looked up on several threads.
+constexpr int32_t kSplitLookUpLines = 1 << 16;
+
+void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
+  std::vector<TLineEntry>& NL = run.NewLineTable;
+  const int32_t n = run.NewFile.LineCount;
+  const int32_t parts =
+      n < kSplitLookUpLines ? 1 : static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  if (parts == 1) {
+    LookUpNewLines(NL, lowest, 1, n);
+    return;
+  }
+  const int32_t share = n / parts + 1;
+  auto part = [&](int32_t p) { LookUpNewLines(NL, lowest, p * share + 1, MinInt((p + 1) * share, n)); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  int32_t started = 1;
+  try {
+    for (; started < parts; ++started) {
+      helpers.emplace_back([&, p = started] {
+        try {
+          part(p);
+        } catch (...) {
+          failures[static_cast<std::size_t>(p)] = std::current_exception();
+        }
+      });
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads to be had: the parts left are looked up here.
+  }
+  try {
+    part(0);
+    for (int32_t p = started; p < parts; ++p) part(p);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
+}
+
+// Each New line paired or marked a duplicate, in order: pairing only ever
+// looks at New lines before it.
+void MatchNewLines(CompareRun& run, TextTable& lowest) {
   CompareHost& host = *run.host;
   std::vector<TLineEntry>& NL = run.NewLineTable;
   std::vector<TLineEntry>& OL = run.OldLineTable;
@@ -196,94 +384,81 @@ void MatchLineLists(CompareRun& run) {
   const int32_t oldEnd = m + 1;
   auto New = [&](int32_t k) -> TLineEntry& { return NL[static_cast<std::size_t>(k)]; };
   auto Old = [&](int32_t k) -> TLineEntry& { return OL[static_cast<std::size_t>(k)]; };
-
-  // Buckets by key, each a chain through Old Partner in increasing line order.
-  std::vector<int32_t> bucket(kKeyHashEntries, oldEnd);
-  for (int32_t k = m; k >= 1; --k) {
-    TLineEntry& E = Old(k);
-    if (E.DpLine) continue;
-    const int32_t b = E.Key & 0x1FFF;
-    E.Partner = bucket[static_cast<std::size_t>(b)];
-    E.SameTextLink = kNotLinkedYet;
-    bucket[static_cast<std::size_t>(b)] = k;
-  }
-
-  // The bucket walk finds the lowest Old line equal to the New line, and the
-  // chain it builds links every equal Old line in increasing order. Keys of
-  // similar lines crowd into a few buckets, so the same answers come from a
-  // table of texts: the lowest line of each text and the next equal line.
-  TextTable lowest(OL, m);
-  std::vector<int32_t> nextEqual(static_cast<std::size_t>(oldEnd) + 1, oldEnd);
-  {
-    std::vector<int32_t> lastOfText(static_cast<std::size_t>(oldEnd) + 1, 0);
-    for (int32_t k = 1; k <= m; ++k) {
-      const TLineEntry& E = Old(k);
-      if (E.DpLine) continue;
-      const int32_t head = lowest.FindOrAdd(E, k);
-      if (head != k) nextEqual[static_cast<std::size_t>(lastOfText[static_cast<std::size_t>(head)])] = k;
-      lastOfText[static_cast<std::size_t>(head)] = k;
-    }
-  }
+  auto Mark = [&](int32_t k) -> TextTable::Mark& { return lowest.marks[static_cast<std::size_t>(k)]; };
+  LookUpAllNewLines(run, lowest);
+  constexpr int32_t kAhead = 16;
   for (int32_t i = 1; i <= n; ++i) {
-    if (host.StopRequested()) return;  // the bucket table goes with the scope
+    if (host.StopRequested()) return;
     if (host.ProgressEnabled() && i % 400 == 0) {
       run.Status("Finding Matching Lines New Line = %d UpTo Line = %d .", i, run.NewFile.StoredCount);
       host.InvertImages();
       host.ProcessEvents();
     }
+    if (i + kAhead <= n) {
+      const TLineEntry& A = New(i + kAhead);
+      if (!A.DpLine && A.Partner > 0) PrefetchLine(&Mark(A.Partner));
+    }
     TLineEntry& E = New(i);
     if (E.DpLine) continue;
-    const int32_t found = lowest.Find(E);
-    const int32_t b = found == 0 ? oldEnd : found;
-    if (b >= oldEnd) {
+    const int32_t b = E.Partner;
+    if (b == 0) {
       E.Partner = oldEnd;
       E.Settled = true;
       continue;
     }
-    if (Old(b).SameTextLink == kNotLinkedYet) {
-      // The first New line of this text links its equal Old lines once.
-      for (int32_t c = b; c < oldEnd; c = nextEqual[static_cast<std::size_t>(c)])
-        Old(c).SameTextLink = nextEqual[static_cast<std::size_t>(c)];
+    TextTable::Mark& O = Mark(b);
+    if ((O.flags & TextTable::kLinked) == 0) {
+      for (int32_t c = b; c < oldEnd; c = Mark(c).next) Mark(c).flags |= TextTable::kLinked;
     }
-    E.Partner = b;
+    // Paired with the lowest equal Old line, or a duplicate of the pair.
+    if ((O.flags & TextTable::kMatched) == 0) {
+      E.Matched = true;
+      O.flags |= TextTable::kMatched;
+      O.partner = i;
+      continue;
+    }
+    const int32_t p = O.partner;
+    E.Anchor = true;
+    // Marking a chain again from the same first line with the same partner
+    // changes nothing, so each chain is walked once: many repetitions of
+    // one text stay linear.
+    if ((O.flags & TextTable::kChainMarked) != 0) continue;
+    O.flags |= TextTable::kChainMarked;
+    // Links only ever point to a later line, so the walk ends.
+    for (int32_t c = O.next, prev = b; c > prev && c < oldEnd; prev = c, c = Mark(c).next) {
+      Mark(c).flags |= TextTable::kAnchor;
+      Mark(c).partner = p;
+    }
   }
   New(newEnd).Partner = newEnd;
   Old(oldEnd).Partner = oldEnd;
-  for (int32_t k = 1; k <= m; ++k)
-    if (!Old(k).DpLine && Old(k).SameTextLink == kNotLinkedYet) Old(k).SameTextLink = oldEnd;
-  bucket.clear();
-  bucket.shrink_to_fit();
-
-  // Marking a chain again from the same first line with the same partner
-  // changes nothing, so each chain is walked once: many repetitions of one
-  // text stay linear.
-  std::vector<bool> chainMarked(static_cast<std::size_t>(oldEnd) + 1, false);
-  for (int32_t i = 1; i <= n; ++i) {
-    TLineEntry& E = New(i);
-    if (E.DpLine || E.Settled) continue;
-    const int32_t o = E.Partner;
-    if (o == oldEnd) {
-      E.Settled = true;
-    } else if (!Old(o).Matched) {
+  for (int32_t k = 1; k <= m; ++k) {
+    TLineEntry& E = Old(k);
+    if (E.DpLine) continue;
+    const TextTable::Mark& M = Mark(k);
+    if ((M.flags & TextTable::kMatched) != 0) {
       E.Matched = true;
-      Old(o).Matched = true;
-      Old(o).Partner = i;
-    } else {
-      const int32_t p = Old(o).Partner;
+      E.Partner = M.partner;
+    } else if ((M.flags & TextTable::kAnchor) != 0) {
       E.Anchor = true;
-      if (chainMarked[static_cast<std::size_t>(o)]) continue;
-      chainMarked[static_cast<std::size_t>(o)] = true;
-      // Links only ever point to a later line, so the walk ends.
-      for (int32_t c = Old(o).SameTextLink, prev = o; c > prev && c < oldEnd; prev = c, c = Old(c).SameTextLink) {
-        Old(c).Anchor = true;
-        Old(c).Partner = p;
-      }
+      E.Partner = M.partner;
     }
+    // A chain no New line reached ends with the end entry.
+    if ((M.flags & TextTable::kLinked) == 0) E.SameTextLink = oldEnd;
   }
+}
+
+}  // namespace
+
+void MatchLineLists(CompareRun& run) {
+  TextTable lowest(run.OldFile.LineCount);
+  IndexOldLines(run, lowest);
+  MatchNewLines(run, lowest);
 }
 
 void FreeLineLists(CompareRun& run) {
   run.Arena.Reset();  // every Text and ListText of both lists
+  run.OldListArena.Reset();
   run.NewLineTable.clear();
   run.NewLineTable.shrink_to_fit();
   run.OldLineTable.clear();
@@ -293,6 +468,162 @@ void FreeLineLists(CompareRun& run) {
   run.OldDpBefore.clear();
   run.OldDpBefore.shrink_to_fit();
 }
+
+namespace {
+
+// Old files at least this large are read on a thread of their own.
+constexpr int64_t kOverlapBytes = 256 * 1024;
+
+// Reading, keying and indexing the Old list can run beside the reading and
+// keying of the New list when no step of either looks at the other list or
+// at shared state: no Dp option (its scan state and working space), no
+// compare columns (a short line turns Dp on for both). The Old side then
+// shows no progress and checks no stop request of its own; the New side
+// does both and cancels it.
+bool CanOverlap(const CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  if (o.DpActive || o.CcolActive || run.OldFile.Handle < 0) return false;
+  struct stat st {};
+  return fstat(run.OldFile.Handle, &st) == 0 && static_cast<int64_t>(st.st_size) >= kOverlapBytes;
+}
+
+// As ProcessList keys a line when there is no Dp option: the line is keyed
+// as soon as it is read, while its text is still in the cache.
+void KeyLine(const TCompareOptions& o, TLineEntry& E) {
+  if (E.DpLine) return;
+  if (o.Icas) LowerBytes(E.Text, static_cast<std::size_t>(E.Length));
+  SqueezeAndKey(E, E.Length);
+}
+
+// The Old list as ReadLineLists and ProcessLineLists leave it, and its
+// index; false when cancelled. Runs beside the New side: touches only the
+// Old file, its table and texts, and reads the options.
+bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const std::atomic<bool>& cancel) {
+  const TCompareOptions& o = run.Opt;
+  TInputFile& OF = run.OldFile;
+  std::vector<TLineEntry>& OL = run.OldLineTable;
+  int32_t i = 0;
+  bool cancelled = false;
+  while (!OF.AtEof) {
+    if (cancel.load(std::memory_order_relaxed)) {
+      cancelled = true;
+      break;
+    }
+    if (o.PcmpOld && o.PcmpOldBottom != 0 && OF.LinesRead >= o.PcmpOldBottom) {
+      OF.AtEof = true;
+      break;
+    }
+    ReadLine(run, OF);
+    if (OF.AtEof) break;
+    ++i;
+    // As StoreLineText fills an entry without compare columns.
+    TLineEntry& E = OL.emplace_back();
+    E.Length = static_cast<int16_t>(OF.LineLength);
+    E.Text = run.OldListArena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+    std::memcpy(E.Text, OF.LineBuffer, static_cast<std::size_t>(E.Length));
+    if (o.Dcob && E.Length >= 7 && OF.LineBuffer[6] == '*') E.DpLine = true;
+    KeyLine(o, E);
+    if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
+  }
+  OF.LineCount = OF.StoredCount = i;
+  if (cancelled) return false;
+  run.OldDpBefore.assign(static_cast<std::size_t>(i) + 2, TDpScanState{});
+  index = std::make_unique<TextTable>(i);
+  IndexOldLines(run, *index);
+  return true;
+}
+
+// ReadLineLists, ProcessLineLists and MatchLineLists with the Old list on a
+// second thread. The lines, keys, links and pairs come out as those steps
+// leave them.
+void OverlappedListSteps(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  CompareHost& host = *run.host;
+  TInputFile& NF = run.NewFile;
+  TInputFile& OF = run.OldFile;
+  std::vector<TLineEntry>& NL = run.NewLineTable;
+  std::vector<TLineEntry>& OL = run.OldLineTable;
+  o.ListingPhase = false;
+  Rewind(run);
+  RememberListStart(NF);
+  RememberListStart(OF);
+  NL.assign(1, TLineEntry{});
+  OL.assign(1, TLineEntry{});
+  // Part compares can start both files past their end: then no step is
+  // taken at all.
+  const bool anyStep = !(NF.AtEof && OF.AtEof);
+
+  std::atomic<bool> cancel{false};
+  std::unique_ptr<TextTable> index;
+  bool oldDone = false;
+  std::exception_ptr failure;
+  auto oldSideJob = [&] {
+    try {
+      oldDone = ReadOldListAlone(run, index, cancel);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread oldSide;
+  try {
+    oldSide = std::thread(oldSideJob);
+  } catch (const std::system_error&) {
+    oldSideJob();  // no thread to be had: the Old side first, then the New
+  }
+  // Whatever leaves this function, the Old side is stopped and waited for.
+  struct Joiner {
+    std::thread& side;
+    std::atomic<bool>& cancel;
+    ~Joiner() {
+      if (!side.joinable()) return;
+      cancel = true;
+      side.join();
+    }
+  } joiner{oldSide, cancel};
+
+  int32_t j = 0;
+  while (!NF.AtEof && !host.StopRequested()) {
+    if (o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom) {
+      NF.AtEof = true;
+      break;
+    }
+    ReadLine(run, NF);
+    if (NF.AtEof) break;
+    ++j;
+    NL.emplace_back();
+    StoreLineText(run, NF, NL.back(), o.Totals.NewShortLines);
+    KeyLine(o, NL.back());
+    if (j == 1) ReserveForFile(NL, NF, o.PcmpNew ? o.PcmpNewBottom : 0);
+    ReadListProgress(run, j);
+  }
+  NF.LineCount = NF.StoredCount = j;
+  o.NewStored = j;
+  const bool newRead = NF.AtEof;
+  // The keying's progress texts and stop test, the keying itself done.
+  if (newRead) ProcessList(run, NF, NL, run.NewDpBefore, true, false);
+  if (!newRead || host.StopRequested()) cancel = true;
+  if (oldSide.joinable()) oldSide.join();
+  if (failure) std::rethrow_exception(failure);
+
+  const int32_t i = OF.StoredCount;
+  o.OldStored = i;
+  NL.emplace_back();  // end entries
+  NL.back().Partner = i;
+  OL.emplace_back();
+  OL.back().Partner = j;
+  // Reading both lists to their end in steps always ends with a step that
+  // counts as a difference.
+  if (NF.AtEof && OF.AtEof) {
+    if (anyStep) o.LinesDiffer = true;
+    o.InputExhausted = true;
+  }
+  if (i != j) o.LinesDiffer = true;
+  o.Totals.NewLongest = NF.Longest;
+  o.Totals.OldLongest = OF.Longest;
+  if (oldDone && newRead && !host.StopRequested()) MatchNewLines(run, *index);
+}
+
+}  // namespace
 
 void LineListPasses(CompareRun& run) {
   CompareHost& host = *run.host;
@@ -311,12 +642,16 @@ void LineListPasses(CompareRun& run) {
       host.InvertImages();
       host.ProcessEvents();
     }
-    ReadLineLists(run);
-    o.Totals.NewLongest = run.NewFile.Longest;
-    o.Totals.OldLongest = run.OldFile.Longest;
-    if (o.LinesDiffer || o.DpActive) {
-      ProcessLineLists(run);
-      if (!host.StopRequested()) MatchLineLists(run);
+    if (CanOverlap(run)) {
+      OverlappedListSteps(run);
+    } else {
+      ReadLineLists(run);
+      o.Totals.NewLongest = run.NewFile.Longest;
+      o.Totals.OldLongest = run.OldFile.Longest;
+      if (o.LinesDiffer || o.DpActive) {
+        ProcessLineLists(run);
+        if (!host.StopRequested()) MatchLineLists(run);
+      }
     }
     if (host.ProgressEnabled()) {
       const int32_t start = run.NewFile.StartSkip;

@@ -16,9 +16,16 @@
 
 namespace lintrova {
 
-// SameTextLink of an Old line whose chain of equal lines is not built yet;
-// never a line number.
-inline constexpr int32_t kNotLinkedYet = -1;
+// Asks for the cache line at p ahead of its use. Written as an instruction
+// the compiler keeps: it has dropped __builtin_prefetch from loops whose
+// loads it sees as unused.
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
 
 // The whole compare: options, files and lists, the pass, the result text
 // (at most 70 characters). Returns RunError.

@@ -55,6 +55,9 @@ struct CompareRun {
   std::vector<TLineEntry> OldLineTable;
   std::array<char, kMaxLineLength> BlankBuffer{};
   TextArena Arena;
+  // Texts of the Old list of a line-list compare when a thread of its own
+  // reads that list.
+  TextArena OldListArena;
   TSetSize SetSize;
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;

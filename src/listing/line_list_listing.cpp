@@ -2,18 +2,30 @@
 
 #include "listing/sequential_listing.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/dp_filters.h"
+#include "engine/huge_pages.h"
 #include "engine/input_reader.h"
+#include "engine/line_list_compare.h"
 #include "listing/listing_framework.h"
 
 namespace lintrova {
 
 namespace {
+
+// Old lists at least this long are re-read on a thread of their own.
+constexpr int32_t kOverlapLines = 16384;
 
 constexpr std::string_view kRuler =
     "ID  ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
@@ -67,11 +79,53 @@ std::string Format(const char* format, int32_t a) {
 }
 
 // Re-read line into Text; a line longer than the block it had gets a new one.
-void TakeLine(CompareRun& run, const char* line, int32_t length, TLineEntry& E) {
-  if (E.Text == nullptr || length > E.Length) E.Text = run.Arena.Allocate(static_cast<std::size_t>(length) + 4);
+void TakeLine(TextArena& arena, const char* line, int32_t length, TLineEntry& E) {
+  if (E.Text == nullptr || length > E.Length) E.Text = arena.Allocate(static_cast<std::size_t>(length) + 4);
   E.Length = static_cast<int16_t>(length);
   std::memcpy(E.Text, line, static_cast<std::size_t>(length));
 }
+
+char* Put(char* out, std::string_view s) {
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+// As "%.5d" prints it: a minus sign, then at least five digits.
+char* PutNumber5(char* out, int32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint64_t x = static_cast<uint64_t>(v);
+  if (v < 0) {
+    *out++ = '-';
+    x = static_cast<uint64_t>(-static_cast<int64_t>(v));
+  }
+  int digits = 5;
+  for (uint64_t t = 100000; t <= x; t *= 10) ++digits;
+  char* const end = out + digits;
+  char* p = end;
+  while (x >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (x % 100), 2);
+    x /= 100;
+  }
+  if (x >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * x, 2);
+  } else {
+    *--p = static_cast<char>('0' + x);
+  }
+  while (p > out) *--p = '0';
+  return end;
+}
+
+// A New line's text as the Old side's reformat test reads it: short texts
+// whole in one cache line, as that test meets the New lines in random order.
+struct alignas(32) NewCopy {
+  int16_t length;  // -1: too long, read from the line's entry
+  char text[30];
+};
 
 class LineListLister {
  public:
@@ -92,8 +146,14 @@ class LineListLister {
   bool Stopped() const { return run_.host->StopRequested(); }
   void PairIdentical();
   void WriteHeading();
-  bool ReRead(Side& s);
+  bool ReRead(Side& s, bool taken);
+  bool ReReadOverlapped();
   void MarkReformattedDupes();
+  void PrefetchPartner(Side& s, int32_t i);
+  bool SameAsNewLine(const TLineEntry& E);
+  bool CanOverlapReRead() const {
+    return !o_.DpActive && run_.OldFile.StoredCount >= kOverlapLines;
+  }
   void ListLong(Side& s);
   void ListDelta(Side& s);
   void ListChng(Side& s);
@@ -105,7 +165,7 @@ class LineListLister {
     else
       ListLong(s);  // Long, and a listing type that names none
   }
-  std::string ReportLine(Side& s, int32_t k);
+  std::string_view ReportLine(Side& s, int32_t k);
   void Report(Side& s, int32_t k) { AddReportLine(run_, ReportLine(s, k)); }
 
   CompareRun& run_;
@@ -113,6 +173,12 @@ class LineListLister {
   Side new_, old_;
   int32_t rulerWidth_ = 0;
   int32_t width_ = 0;
+  // Flag, at most 80 text characters, the numbers and their labels.
+  char line_[192];
+  struct Free {
+    void operator()(NewCopy* p) const { std::free(p); }
+  };
+  std::unique_ptr<NewCopy[], Free> newCopies_;  // without Dp lines and compare columns
 };
 
 // Matching was skipped for files without a difference: line i is line i.
@@ -136,9 +202,88 @@ void LineListLister::WriteHeading() {
   Direct(old_.list, ruler + " O-REF# CHG-TYPE N-REF#");
 }
 
-// Each line as it stands in the file, the comment part blanked again, and
-// the counts; on the Old side the reformat test against the New partner.
-bool LineListLister::ReRead(Side& s) {
+// The reformat test of the Old side meets the New partners in random order;
+// fetching the entries and then their texts some lines ahead lets those
+// cache misses overlap instead of costing one after the other.
+void LineListLister::PrefetchPartner(Side& s, int32_t i) {
+  constexpr int32_t kAhead = 16;
+  const int32_t n = s.F.StoredCount;
+  const int32_t newCount = run_.NewFile.StoredCount;
+  if (newCopies_) {
+    if (i + kAhead > n) return;
+    const int32_t p = s.At(i + kAhead).Partner;
+    if (p >= 1 && p <= newCount) PrefetchLine(&newCopies_[static_cast<std::size_t>(p)]);
+    return;
+  }
+  if (i + 2 * kAhead <= n) {
+    const int32_t p = s.At(i + 2 * kAhead).Partner;
+    if (p >= 1 && p <= newCount) {
+      PrefetchLine(&new_.At(p).Length);  // an entry may span two cache lines
+      PrefetchLine(&new_.At(p).Text);
+    }
+  }
+  if (i + kAhead <= n) {
+    const int32_t p = s.At(i + kAhead).Partner;
+    if (p >= 1 && p <= newCount) PrefetchLine(new_.At(p).Text);
+  }
+}
+
+// The reformat test of Old line E against its New partner.
+bool LineListLister::SameAsNewLine(const TLineEntry& E) {
+  if (newCopies_) {
+    const NewCopy& c = newCopies_[static_cast<std::size_t>(E.Partner)];
+    if (c.length >= 0) {
+      TLineEntry P;
+      P.Length = c.length;
+      P.Text = const_cast<char*>(c.text);
+      return SameAfterReformat(o_, E, P);
+    }
+  }
+  return SameAfterReformat(o_, E, new_.At(E.Partner));
+}
+
+// Without Dp lines the second reading of the Old file needs nothing of the
+// New side and no shared working space, so it runs beside the New side's
+// re-reading and counting; the counts and the reformat test of the Old side
+// follow as before, with their progress texts.
+bool LineListLister::ReReadOverlapped() {
+  std::atomic<bool> cancel{false};
+  std::exception_ptr failure;
+  std::thread oldSide;
+  try {
+    oldSide = std::thread([&] {
+      try {
+        const int32_t n = old_.F.StoredCount;
+        for (int32_t i = 1; i <= n && !cancel.load(std::memory_order_relaxed); ++i) {
+          TLineEntry& E = old_.At(i);
+          const char* line = ReReadFromFile(run_, old_.F, E.Length);
+          TakeLine(run_.OldListArena, line, old_.F.LineLength, E);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return ReRead(new_, false) && ReRead(old_, false);  // no thread to be had
+  }
+  bool newDone = false;
+  try {
+    newDone = ReRead(new_, false);
+  } catch (...) {
+    cancel = true;
+    oldSide.join();
+    throw;
+  }
+  if (!newDone) cancel = true;
+  oldSide.join();
+  if (failure) std::rethrow_exception(failure);
+  return newDone && ReRead(old_, true);
+}
+
+// Each line as it stands in the file (unless taken already), the comment
+// part blanked again, and the counts; on the Old side the reformat test
+// against the New partner.
+bool LineListLister::ReRead(Side& s, bool taken) {
   TCompareTotals& t = o_.Totals;
   const std::vector<TDpScanState>& before = s.isNew ? run_.NewDpBefore : run_.OldDpBefore;
   const int32_t n = s.F.StoredCount;
@@ -148,9 +293,12 @@ bool LineListLister::ReRead(Side& s) {
     ticker.Step(s.isNew ? "Re-reading File - New File Line %d up to Line %d."
                         : "Re-reading File - Old File Line %d up to Line %d.",
                 i, n);
+    if (!s.isNew) PrefetchPartner(s, i);
     TLineEntry& E = s.At(i);
-    const char* line = ReReadFromFile(run_, s.F, E.Length);
-    TakeLine(run_, line, s.F.LineLength, E);
+    if (!taken) {
+      const char* line = ReReadFromFile(run_, s.F, E.Length);
+      TakeLine(run_.Arena, line, s.F.LineLength, E);
+    }
     if (E.PartDp || E.DpLine) {
       if (!o_.Xdpl) E.ListText = SaveRaw(run_, E);
       if (E.PartDp)
@@ -161,6 +309,11 @@ bool LineListLister::ReRead(Side& s) {
         const std::size_t k = static_cast<std::size_t>(i);
         ReblankCommentPart(run_, E, k < before.size() ? before[k] : TDpScanState{});
       }
+    }
+    if (s.isNew && newCopies_) {
+      NewCopy& c = newCopies_[static_cast<std::size_t>(i)];
+      c.length = E.Length <= static_cast<int16_t>(sizeof c.text) ? E.Length : int16_t{-1};
+      if (c.length > 0) std::memcpy(c.text, E.Text, static_cast<std::size_t>(c.length));
     }
     // A line with a comment part is still matched, excluded or a duplicate
     // by the rest of it; leaving it uncounted would report files whose
@@ -177,8 +330,8 @@ bool LineListLister::ReRead(Side& s) {
       // A line not read again keeps the compare's match.
       if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount && !s.F.LineLost(i) &&
           !run_.NewFile.LineLost(E.Partner)) {
-        TLineEntry& P = new_.At(E.Partner);
-        if (!SameAfterReformat(o_, E, P)) {
+        if (!SameAsNewLine(E)) {
+          TLineEntry& P = new_.At(E.Partner);
           if (E.Matched) {
             E.Matched = false;
             P.Matched = false;
@@ -209,46 +362,49 @@ void LineListLister::MarkReformattedDupes() {
   }
 }
 
-std::string LineListLister::ReportLine(Side& s, int32_t k) {
+std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
   const TLineEntry& E = s.At(k);
-  const char* flag;
-  const char* refs;  // with the line's number, then the partner's
+  std::string_view flag;
+  std::string_view refs;  // what follows the line's number, before the partner's
   bool withPartner = true;
   const char* text = E.Text;
   if (E.Matched) {
     flag = "    ";
-    refs = " %.5d           ";
+    refs = "           ";
     if (E.ListText != nullptr) text = E.ListText;
   } else if (E.DpLine) {
     flag = "    ";
-    refs = " %.5d Comment";
+    refs = " Comment";
     withPartner = false;
     if (E.ListText != nullptr) text = E.ListText;
   } else if (E.Anchor) {
     flag = s.isNew ? "XN- " : "XO- ";
     if (E.Reformat)
-      refs = s.isNew ? " %.5d Dup-NRefm " : " %.5d Dup-ORefm ";
+      refs = s.isNew ? " Dup-NRefm " : " Dup-ORefm ";
     else
-      refs = s.isNew ? " %.5d New-Dupe  " : " %.5d Old-Dupe  ";
+      refs = s.isNew ? " New-Dupe  " : " Old-Dupe  ";
   } else if (E.Reformat) {
     flag = s.isNew ? "RN- " : "RO- ";
-    refs = s.isNew ? " %.5d  New-Refm " : " %.5d  Old-Refm ";
+    refs = s.isNew ? "  New-Refm " : "  Old-Refm ";
   } else {
     flag = s.isNew ? "I - " : "D - ";
-    refs = s.isNew ? " %.5d Insert" : " %.5d Delete";
+    refs = s.isNew ? " Insert" : " Delete";
     withPartner = false;
   }
-  std::string line;
-  line.reserve(static_cast<std::size_t>(width_) + 40);
-  line += flag;
+  char* out = line_;
+  std::memcpy(out, flag.data(), 4);  // every flag has four characters
+  out += 4;
   const int32_t shown = text != nullptr ? MinInt(MaxInt(E.Length, 0), width_) : 0;
-  if (shown > 0) line.append(text, static_cast<std::size_t>(shown));
-  line.append(static_cast<std::size_t>(width_ - shown), ' ');
+  if (shown > 0) out = Put(out, std::string_view(text, static_cast<std::size_t>(shown)));
+  std::memset(out, ' ', static_cast<std::size_t>(width_ - shown));
+  out += width_ - shown;
   if (!o_.Fscl) {
-    line += Format(refs, k + s.skip);
-    if (withPartner) line += Format("%.5d", E.Partner + s.partnerSkip);
+    *out++ = ' ';
+    out = PutNumber5(out, k + s.skip);
+    out = Put(out, refs);
+    if (withPartner) out = PutNumber5(out, E.Partner + s.partnerSkip);
   }
-  return line;
+  return std::string_view(line_, static_cast<std::size_t>(out - line_));
 }
 
 void LineListLister::ListLong(Side& s) {
@@ -349,7 +505,18 @@ void LineListLister::Run() {
   if (!o_.LinesDiffer && !o_.DpActive) PairIdentical();
   if (!o_.Ovsum && o_.LinesDiffer) WriteHeading();
   Rewind(run_);
-  if (!ReRead(new_) || !ReRead(old_)) return;
+  if (!o_.DpActive && !o_.CcolActive && !o_.Rovr) {
+    const std::size_t count = static_cast<std::size_t>(run_.NewFile.StoredCount) + 1;
+    newCopies_.reset(static_cast<NewCopy*>(std::calloc(count, sizeof(NewCopy))));
+    if (!newCopies_) throw std::bad_alloc();
+    AdviseHugePages(newCopies_.get(), count * sizeof(NewCopy));
+  }
+  if (CanOverlapReRead()) {
+    if (!ReReadOverlapped()) return;
+  } else if (!ReRead(new_, false) || !ReRead(old_, false)) {
+    return;
+  }
+  newCopies_.reset();
   if (!o_.Rovr && o_.Totals.NewDupes >= 1) MarkReformattedDupes();
   if (o_.Ovsum) return;
   run_.NewSideListing = true;
