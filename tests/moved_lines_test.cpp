@@ -386,5 +386,50 @@ TEST(MovedRandom, PairingIsConsistent) {
   }
 }
 
+// The table of texts that large sets use must find the same equal lines as
+// the bucket walk of smaller ones: every set is compared both ways here.
+TEST(EqualLinesTest, TextTableListsAsTheBucketWalk) {
+  TempDir dir;
+  std::mt19937 rng(20261222);
+  const std::vector<std::string> vocab = {"}", "", "{", "  return 0;", "x = 1;", "// c", "/* c */", "a  b", "A B"};
+  auto lines = [&](int n) {
+    std::vector<std::string> out;
+    while (static_cast<int>(out.size()) < n) {
+      const std::string l = rng() % 3 == 0 ? "line " + std::to_string(rng() % 400) : vocab[rng() % vocab.size()];
+      out.insert(out.end(), rng() % 12 == 0 ? 2 + rng() % 40 : 1, l);
+    }
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  };
+  for (int c = 0; c < 60; ++c) {
+    std::vector<std::string> oldLines = lines(50 + static_cast<int>(rng() % 3000));
+    std::vector<std::string> newLines = oldLines;
+    for (int e = static_cast<int>(rng() % 40); e > 0 && !newLines.empty(); --e) {
+      const std::size_t at = rng() % newLines.size();
+      if (rng() % 3 == 0)
+        newLines.erase(newLines.begin() + static_cast<std::ptrdiff_t>(at));
+      else
+        newLines.insert(newLines.begin() + static_cast<std::ptrdiff_t>(at), vocab[rng() % vocab.size()]);
+    }
+    const std::string newName = dir.Write("new.txt", Join(newLines)), oldName = dir.Write("old.txt", Join(oldLines));
+    std::vector<std::string> listed[2];
+    for (int way = 0; way < 2; ++way) {
+      FakeHost host;
+      host.newName = newName;
+      host.oldName = oldName;
+      host.setLines = c % 3 == 0 ? 0 : c % 3 == 1 ? 7999 : 150;
+      if (c % 2 == 0) host.Tick("Fmvl");
+      if (c % 5 == 0) host.Tick("Icas");
+      if (c % 4 == 1) host.dpIndex = 6;  // Dcpp
+      CompareRun run(host);
+      if (way == 1) run.TextTableAbove = 0;
+      std::string result;
+      RunCompare(run, result);
+      listed[way] = FakeHost::Lines(host.list1);
+    }
+    ASSERT_EQ(listed[0], listed[1]) << "case " << c;
+  }
+}
+
 }  // namespace
 }  // namespace lintrova::test

@@ -77,10 +77,6 @@ class EqualOldLines {
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
                           const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd);
 
-// Up to this many Old lines the buckets stay short and walking them is the
-// cheaper way to the same answers; beyond it EqualOldLines finds them.
-inline constexpr int32_t kBucketWalkLines = 4 * kKeyHashEntries;
-
 // Links the Old lines equal to b, its lowest, through SameTextLink unless
 // that was done before, as a walk of n's bucket from b does. Returns b.
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd);

@@ -77,7 +77,7 @@ void MovedLineFinder::Setup() {
   oldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd_);
   EqualOldLines equal;
-  const bool walk = oldCount_ <= kBucketWalkLines;
+  const bool walk = oldCount_ <= run_.TextTableAbove;  // short buckets: walking them is cheaper
   if (!walk) equal.Build(O_, oldCount_, oldEnd_);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];

@@ -75,6 +75,10 @@ struct CompareRun {
   bool NewSideListing = false;
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
+  // Sets with more Old lines than this find equal lines through a table of
+  // texts rather than by walking key buckets; both give the same lines, and
+  // tests lower it to compare the two ways.
+  int32_t TextTableAbove = 4 * 8192;
 
   TLineEntry& New(int32_t i) { return NewLineTable[i]; }
   TLineEntry& Old(int32_t i) { return OldLineTable[i]; }
