@@ -167,15 +167,41 @@ void MovedLineFinder::Scan() {
     }
     restart_ = NextN(n);
     if (o <= oldCount_ && !FreeOld(o)) o = nextFreeInChain_[o];
+    // n's stretch of free lines of its text: A of them after n, A' before.
+    const int32_t rn = newRank_.Before(n);
+    const int32_t A = newFree_.ahead[rn] - 1, A1 = newFree_.behind[rn] - 1;
+    int32_t skippedAhead = -1;  // the most pairs ahead among runs not recorded
     while (o <= oldCount_) {
-      // Every free equal pair that follows, taken at once.
-      const int32_t i = newRank_.Before(n + 1), j = oldRank_.Before(o + 1);
-      const int32_t k = freePairs_.Ahead(i, j);
-      const int32_t n1 = newRank_.Line(i + k);
-      const int32_t o1 = oldRank_.Line(j + k);
-      RecordMovedRun(n, o, 1 + k, n1, o1);
+      // The candidates come a stretch of free equal Old lines (ranks s..e)
+      // at a time. Where the stretches of n and of a candidate end at
+      // different distances, the run from them is as long as the shorter
+      // one each way; a candidate whose run so bounded cannot pass the
+      // list's threshold changes nothing but how far the scan may skip.
+      const int32_t r0 = oldRank_.Before(o);
+      const int32_t s0 = r0 - (oldFree_.behind[r0] - 1), e = r0 + (oldFree_.ahead[r0] - 1);
+      for (int32_t r = r0; r <= e; ++r) {
+        const int32_t B = e - r, B1 = r - s0;
+        if (B != A && B1 != A1) {
+          const int32_t ahead = MinInt(A, B);
+          if (1 + ahead + MinInt(A1, B1) <= Threshold()) {
+            if (ahead > skippedAhead) skippedAhead = ahead;
+            continue;
+          }
+        }
+        // Every free equal pair that follows, taken at once.
+        const int32_t co = oldRank_.Line(r);
+        const int32_t i = rn + 1, j = r + 1;
+        const int32_t k = freePairs_.Ahead(i, j);
+        const int32_t n1 = newRank_.Line(i + k);
+        const int32_t o1 = oldRank_.Line(j + k);
+        RecordMovedRun(n, co, 1 + k, n1, o1);
+        if (n1 > restart_) restart_ = n1;
+      }
+      o = nextFreeInChain_[oldRank_.Line(e)];
+    }
+    if (skippedAhead >= 0) {
+      const int32_t n1 = newRank_.Line(rn + 1 + skippedAhead);
       if (n1 > restart_) restart_ = n1;
-      o = nextFreeInChain_[o];
     }
     n = restart_;
     while (n <= newCount_ && !FreeNew(n)) n = NextN(n);
