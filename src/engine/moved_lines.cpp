@@ -179,12 +179,22 @@ void MovedLineFinder::Scan() {
       // list's threshold changes nothing but how far the scan may skip.
       const int32_t r0 = oldRank_.Before(o);
       const int32_t s0 = r0 - (oldFree_.behind[r0] - 1), e = r0 + (oldFree_.ahead[r0] - 1);
+      // The bound is linear between the two candidates where a distance
+      // is equal (those are always followed), so a stretch of candidates
+      // below the threshold is passed in one step.
+      const int32_t even1 = e - A, even2 = s0 + A1;
       for (int32_t r = r0; r <= e; ++r) {
         const int32_t B = e - r, B1 = r - s0;
-        if (B != A && B1 != A1) {
+        if (r != even1 && r != even2) {
           const int32_t ahead = MinInt(A, B);
-          if (1 + ahead + MinInt(A1, B1) <= Threshold()) {
-            if (ahead > skippedAhead) skippedAhead = ahead;
+          const int32_t bound = 1 + ahead + MinInt(A1, B1);
+          if (bound <= Threshold()) {
+            if (ahead > skippedAhead) skippedAhead = ahead;  // the largest of those passed
+            int32_t last = e;
+            if (even1 > r) last = MinInt(last, even1 - 1);
+            if (even2 > r) last = MinInt(last, even2 - 1);
+            if (B1 < A1 && B > A) last = MinInt(last, r + (Threshold() - bound));  // rising by one a step
+            r = last;
             continue;
           }
         }
