@@ -47,7 +47,9 @@ class ChangingHost : public FakeHost {
 const std::string kNewText = "alpha\nbeta\ngamma\ndelta\n";
 const std::string kOldText = "alpha\nBETA\ngamma\n";
 
-enum class Mode { Memory, Xtab, Clnc };
+// Clnc lists from the lines kept in memory, as Memory does; ClncXtab reads
+// them from the files again.
+enum class Mode { Memory, Xtab, Clnc, ClncXtab };
 
 struct RunResult {
   int32_t rc = -1;
@@ -60,13 +62,14 @@ RunResult RunWith(Mode mode, const std::string& newPath, const std::string& oldP
   host.newName = newPath;
   host.oldName = oldPath;
   host.listType = "Long";
-  if (mode == Mode::Xtab) host.Tick("Xtab");
-  if (mode == Mode::Clnc) host.Tick("Clnc");
+  if (mode == Mode::Xtab || mode == Mode::ClncXtab) host.Tick("Xtab");
+  if (mode == Mode::Clnc || mode == Mode::ClncXtab) host.Tick("Clnc");
   host.change = std::move(change);
   CompareRun run(host);
   std::string result;
   RunResult r;
-  r.rc = mode == Mode::Clnc ? RunLineListCompare(run, result) : RunCompare(run, result);
+  const bool lineList = mode == Mode::Clnc || mode == Mode::ClncXtab;
+  r.rc = lineList ? RunLineListCompare(run, result) : RunCompare(run, result);
   r.list1 = FakeHost::Lines(host.list1);
   r.list2 = FakeHost::Lines(host.list2);
   r.messages = host.messages;
@@ -98,7 +101,7 @@ struct ChangeCase {
   bool seen;            // reported as changed when the lines are read again
   bool seenFromMemory;  // reported as changed when the listing reads none
   // Rows whose text the listing can no longer show, when it reads the
-  // lines from the file again: sequential listing with Xtab, line list.
+  // lines from the file again: sequential listing and line list with Xtab.
   int lostRowsXtab, lostRowsClnc;
 };
 
@@ -147,9 +150,9 @@ TEST_P(FileChanged, ListingStaysWholeAndWarns) {
   const std::string which = c.changeNew ? "New" : "Old";
   const std::string warning =
       " WARN03: " + which + " file changed during the compare; the results may not be reliable.";
-  const int lostRows = mode == Mode::Xtab ? c.lostRowsXtab : mode == Mode::Clnc ? c.lostRowsClnc : 0;
-  const std::size_t width = mode == Mode::Clnc ? 30 : 80;
-  const bool seen = mode == Mode::Memory ? c.seenFromMemory : c.seen;
+  const int lostRows = mode == Mode::Xtab ? c.lostRowsXtab : mode == Mode::ClncXtab ? c.lostRowsClnc : 0;
+  const std::size_t width = mode == Mode::Clnc || mode == Mode::ClncXtab ? 30 : 80;
+  const bool seen = mode == Mode::Memory || mode == Mode::Clnc ? c.seenFromMemory : c.seen;
   int blankRows = 0;
   for (auto [was, is] : {std::pair{&before.list1, &after.list1}, std::pair{&before.list2, &after.list2}}) {
     std::vector<std::string> got = *is;
@@ -179,11 +182,14 @@ TEST_P(FileChanged, ListingStaysWholeAndWarns) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileChanged,
                          ::testing::Combine(::testing::ValuesIn(kChangeCases),
-                                            ::testing::Values(Mode::Memory, Mode::Xtab, Mode::Clnc)),
+                                            ::testing::Values(Mode::Memory, Mode::Xtab, Mode::Clnc, Mode::ClncXtab)),
                          [](const auto& info) {
                            const Mode m = std::get<1>(info.param);
                            return std::string(std::get<0>(info.param).name) +
-                                  (m == Mode::Memory ? "_Memory" : m == Mode::Xtab ? "_Xtab" : "_Clnc");
+                                  (m == Mode::Memory ? "_Memory"
+                                   : m == Mode::Xtab ? "_Xtab"
+                                   : m == Mode::Clnc ? "_Clnc"
+                                                     : "_ClncXtab");
                          });
 
 // A change between two compare sets: the second set is compared and listed

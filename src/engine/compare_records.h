@@ -26,6 +26,9 @@ struct TLineEntry {
   bool Anchor : 1 = false;
   bool Moved : 1 = false;
   bool ShortLine : 1 = false;
+  // The raw line kept for the listing is Text itself: keying left its
+  // bytes as they were read.
+  bool RawInText : 1 = false;
   int16_t Key = 0;
   int16_t Length = 0;
   int16_t KeyLength = 0;

@@ -292,7 +292,7 @@ namespace {
 
 // The raw copy of a line sits behind its compare text and the text's four
 // bytes of slack, in the same allocation: no pointer per line is needed.
-char* KeptRawLine(const TLineEntry& E) { return E.Text + E.Length + 4; }
+char* KeptRawLine(const TLineEntry& E) { return E.RawInText ? E.Text : E.Text + E.Length + 4; }
 
 }  // namespace
 

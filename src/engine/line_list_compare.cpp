@@ -50,6 +50,28 @@ void ReserveForFile(std::vector<TLineEntry>& L, const TInputFile& F, int32_t bot
   ReserveAdvised(L, L.size() + static_cast<std::size_t>(lines));
 }
 
+// Whether keying will leave the line's bytes as read, so that the compare
+// text can serve as the raw line the listing reads again: no blank to
+// squeeze out, no letter to fold, no Dp option or compare columns.
+bool KeyingKeepsLine(const TCompareOptions& o, const TInputFile& F) {
+  if (o.DpActive || o.CcolActive) return false;
+  const char* p = F.LineBuffer;
+  const auto n = static_cast<std::size_t>(F.LineLength);
+  if (std::memchr(p, ' ', n) != nullptr) return false;
+  if (o.Icas)
+    for (std::size_t k = 0; k < n; ++k)
+      if (p[k] >= 'A' && p[k] <= 'Z') return false;
+  return true;
+}
+
+// StoreLineText keeping the raw line where the listing is to read it from
+// memory (RawKept).
+void StoreListLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
+  const bool inText = run.RawKept && KeyingKeepsLine(run.Opt, F);
+  StoreLineText(run, F, E, shortLines, run.RawKept && !inText);
+  E.RawInText = inText;
+}
+
 // Old lines by compare text: open addressing over a 64-bit hash of the text.
 // A slot holds what the equality test needs (text, length, a tag of the
 // hash), so that a probe costs one cache miss and the test one more, and
@@ -125,6 +147,12 @@ class TextTable {
     }
   }
   Slot& At(std::size_t i) const { return slots_[i]; }
+  // Done with: the slots' pages go to the run's spare buffer instead of
+  // back to the system, for the listing to use without faulting in new ones.
+  void GiveSlotsTo(CompareRun& run) {
+    run.Spare.reset(slots_.release());
+    run.SpareBytes = (mask_ + 1) * sizeof(Slot);
+  }
   std::vector<Mark> marks;  // by Old line
   static void Fill(Slot& S, const TLineEntry& E, uint64_t h, int32_t k) {
     S.text = E.Text;
@@ -154,7 +182,12 @@ bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
                  std::vector<TDpScanState>& before, bool isNew, bool key = true) {
   TCompareOptions& o = run.Opt;
   CompareHost& host = *run.host;
-  before.assign(static_cast<std::size_t>(F.LineCount) + 2, TDpScanState{});
+  // Without keying there is no Dp option: every line is classified from
+  // the start state, which the listing takes for a line past `before`.
+  if (key)
+    before.assign(static_cast<std::size_t>(F.LineCount) + 2, TDpScanState{});
+  else
+    before.clear();
   for (int32_t k = 1; k <= F.LineCount; ++k) {
     if (host.StopRequested()) return false;
     if (host.ProgressEnabled() && k % (isNew ? 100 : 400) == 0) {
@@ -165,9 +198,9 @@ bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
       host.InvertImages();
       host.ProcessEvents();
     }
+    if (!key) continue;
     TLineEntry& E = list[static_cast<std::size_t>(k)];
     before[static_cast<std::size_t>(k)] = F.Dp;
-    if (!key) continue;
     if (o.DpActive && (!o.CcolActive || !E.DpLine)) DpDispatch(run, F, E);
     if (E.DpLine) continue;
     const int n = o.CcolActive ? E.CompLength : E.Length;
@@ -187,6 +220,9 @@ void ReadLineLists(CompareRun& run) {
   std::vector<TLineEntry>& NL = run.NewLineTable;
   std::vector<TLineEntry>& OL = run.OldLineTable;
   o.ListingPhase = false;
+  // As in the sequential compare: the listing's second reading gives the
+  // bytes of the first unless it keeps TABs, and is then served from memory.
+  run.RawKept = !o.Xtab;
   Rewind(run);
   RememberListStart(NF);
   RememberListStart(OF);
@@ -204,7 +240,7 @@ void ReadLineLists(CompareRun& run) {
       if (!NF.AtEof) {
         ++j;
         NL.emplace_back();
-        StoreLineText(run, NF, NL.back(), o.Totals.NewShortLines);
+        StoreListLine(run, NF, NL.back(), o.Totals.NewShortLines);
         if (j == 1) ReserveForFile(NL, NF, o.PcmpNew ? o.PcmpNewBottom : 0);
         ReadListProgress(run, j);
       }
@@ -215,7 +251,7 @@ void ReadLineLists(CompareRun& run) {
       if (!OF.AtEof) {
         ++i;
         OL.emplace_back();
-        StoreLineText(run, OF, OL.back(), o.Totals.OldShortLines);
+        StoreListLine(run, OF, OL.back(), o.Totals.OldShortLines);
         if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
         ReadListProgress(run, i);
       }
@@ -454,11 +490,14 @@ void MatchLineLists(CompareRun& run) {
   TextTable lowest(run.OldFile.LineCount);
   IndexOldLines(run, lowest);
   MatchNewLines(run, lowest);
+  lowest.GiveSlotsTo(run);
 }
 
 void FreeLineLists(CompareRun& run) {
   run.Arena.Reset();  // every Text and ListText of both lists
   run.OldListArena.Reset();
+  run.Spare.reset();
+  run.SpareBytes = 0;
   run.NewLineTable.clear();
   run.NewLineTable.shrink_to_fit();
   run.OldLineTable.clear();
@@ -516,18 +555,22 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
     ReadLine(run, OF);
     if (OF.AtEof) break;
     ++i;
-    // As StoreLineText fills an entry without compare columns.
+    // As StoreListLine fills an entry without compare columns.
     TLineEntry& E = OL.emplace_back();
     E.Length = static_cast<int16_t>(OF.LineLength);
-    E.Text = run.OldListArena.Allocate(static_cast<std::size_t>(E.Length) + 4);
-    std::memcpy(E.Text, OF.LineBuffer, static_cast<std::size_t>(E.Length));
+    const auto length = static_cast<std::size_t>(E.Length);
+    E.RawInText = run.RawKept && KeyingKeepsLine(o, OF);
+    const bool keepRaw = run.RawKept && !E.RawInText;
+    E.Text = run.OldListArena.Allocate(length + 4 + (keepRaw ? length : 0));
+    std::memcpy(E.Text, OF.LineBuffer, length);
+    if (keepRaw) std::memcpy(E.Text + length + 4, OF.LineBuffer, length);
     if (o.Dcob && E.Length >= 7 && OF.LineBuffer[6] == '*') E.DpLine = true;
     KeyLine(o, E);
     if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
   }
   OF.LineCount = OF.StoredCount = i;
   if (cancelled) return false;
-  run.OldDpBefore.assign(static_cast<std::size_t>(i) + 2, TDpScanState{});
+  run.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
   index = std::make_unique<TextTable>(i);
   IndexOldLines(run, *index);
   return true;
@@ -544,6 +587,7 @@ void OverlappedListSteps(CompareRun& run) {
   std::vector<TLineEntry>& NL = run.NewLineTable;
   std::vector<TLineEntry>& OL = run.OldLineTable;
   o.ListingPhase = false;
+  run.RawKept = !o.Xtab;  // as ReadLineLists
   Rewind(run);
   RememberListStart(NF);
   RememberListStart(OF);
@@ -591,7 +635,7 @@ void OverlappedListSteps(CompareRun& run) {
     if (NF.AtEof) break;
     ++j;
     NL.emplace_back();
-    StoreLineText(run, NF, NL.back(), o.Totals.NewShortLines);
+    StoreListLine(run, NF, NL.back(), o.Totals.NewShortLines);
     KeyLine(o, NL.back());
     if (j == 1) ReserveForFile(NL, NF, o.PcmpNew ? o.PcmpNewBottom : 0);
     ReadListProgress(run, j);
@@ -621,6 +665,7 @@ void OverlappedListSteps(CompareRun& run) {
   o.Totals.NewLongest = NF.Longest;
   o.Totals.OldLongest = OF.Longest;
   if (oldDone && newRead && !host.StopRequested()) MatchNewLines(run, *index);
+  if (index) index->GiveSlotsTo(run);
 }
 
 }  // namespace

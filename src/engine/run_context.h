@@ -65,6 +65,13 @@ struct CompareRun {
   // The raw lines of the set are kept as read, behind their compare texts,
   // when the listing's second reading gives the same bytes (TABs not kept).
   bool RawKept = false;
+  // A large buffer a step of the run is done with, for a later step to use
+  // in place of fresh pages; its contents are left over, not zeroed.
+  struct FreeSpare {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<void, FreeSpare> Spare;
+  std::size_t SpareBytes = 0;
   // Working space of the listing's re-blanking of comment parts, kept so
   // that a line costs no allocation.
   std::vector<char> DpScratch;

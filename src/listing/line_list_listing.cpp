@@ -78,8 +78,10 @@ std::string Format(const char* format, int32_t a) {
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// Re-read line into Text; a line longer than the block it had gets a new one.
+// Re-read line into Text (unless it is Text already); a line longer than
+// the block it had gets a new one.
 void TakeLine(TextArena& arena, const char* line, int32_t length, TLineEntry& E) {
+  if (line == E.Text) return;
   if (E.Text == nullptr || length > E.Length) E.Text = arena.Allocate(static_cast<std::size_t>(length) + 4);
   E.Length = static_cast<int16_t>(length);
   std::memcpy(E.Text, line, static_cast<std::size_t>(length));
@@ -121,8 +123,9 @@ char* PutNumber5(char* out, int32_t v) {
 }
 
 // A New line's text as the Old side's reformat test reads it: short texts
-// whole in one cache line, as that test meets the New lines in random order.
-struct alignas(32) NewCopy {
+// whole in 32 bytes, as that test meets the New lines in random order. The
+// copies live in memory from malloc, which promises 16-byte alignment.
+struct alignas(16) NewCopy {
   int16_t length;  // -1: too long, read from the line's entry
   char text[30];
 };
@@ -256,7 +259,7 @@ bool LineListLister::ReReadOverlapped() {
         const int32_t n = old_.F.StoredCount;
         for (int32_t i = 1; i <= n && !cancel.load(std::memory_order_relaxed); ++i) {
           TLineEntry& E = old_.At(i);
-          const char* line = ReReadFromFile(run_, old_.F, E.Length);
+          const char* line = ReReadLine(run_, old_.F, i);
           TakeLine(run_.OldListArena, line, old_.F.LineLength, E);
         }
       } catch (...) {
@@ -296,7 +299,7 @@ bool LineListLister::ReRead(Side& s, bool taken) {
     if (!s.isNew) PrefetchPartner(s, i);
     TLineEntry& E = s.At(i);
     if (!taken) {
-      const char* line = ReReadFromFile(run_, s.F, E.Length);
+      const char* line = ReReadLine(run_, s.F, i);
       TakeLine(run_.Arena, line, s.F.LineLength, E);
     }
     if (E.PartDp || E.DpLine) {
@@ -504,12 +507,19 @@ void LineListLister::ListChng(Side& s) {
 void LineListLister::Run() {
   if (!o_.LinesDiffer && !o_.DpActive) PairIdentical();
   if (!o_.Ovsum && o_.LinesDiffer) WriteHeading();
-  Rewind(run_);
+  RewindForListing(run_);
   if (!o_.DpActive && !o_.CcolActive && !o_.Rovr) {
+    // Every copy is written by the New side's reading before the Old side
+    // reads one, so left-over bytes of the compare's table do.
     const std::size_t count = static_cast<std::size_t>(run_.NewFile.StoredCount) + 1;
-    newCopies_.reset(static_cast<NewCopy*>(std::calloc(count, sizeof(NewCopy))));
-    if (!newCopies_) throw std::bad_alloc();
-    AdviseHugePages(newCopies_.get(), count * sizeof(NewCopy));
+    if (run_.SpareBytes >= count * sizeof(NewCopy)) {
+      newCopies_.reset(static_cast<NewCopy*>(run_.Spare.release()));
+      run_.SpareBytes = 0;
+    } else {
+      newCopies_.reset(static_cast<NewCopy*>(std::calloc(count, sizeof(NewCopy))));
+      if (!newCopies_) throw std::bad_alloc();
+      AdviseHugePages(newCopies_.get(), count * sizeof(NewCopy));
+    }
   }
   if (CanOverlapReRead()) {
     if (!ReReadOverlapped()) return;
