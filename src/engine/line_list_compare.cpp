@@ -108,21 +108,8 @@ class TextTable {
     mask_ = size - 1;
   }
   static uint64_t Hash(const TLineEntry& E) {
-    const auto* p = reinterpret_cast<const unsigned char*>(E.Text);
-    std::size_t n = static_cast<std::size_t>(E.KeyLength);
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
-    while (n >= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
-      h ^= h >> 31;
-      p += 8;
-      n -= 8;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0x94D049BB133111EBULL;
-    return h ^ (h >> 29);
+    const auto n = static_cast<std::size_t>(E.KeyLength);
+    return HashBytes(E.Text, n, n);
   }
   void Prefetch(uint64_t h) const { PrefetchLine(&slots_[h & mask_]); }
   // The slot of E's text, or the empty slot where it would go. The key of

@@ -598,22 +598,10 @@ RunRecord& EnterRunList(TRunList& list, int32_t pairs) {
 namespace {
 
 uint64_t TextHash(const TLineEntry& E) {
-  const auto* p = reinterpret_cast<const unsigned char*>(E.Text);
-  std::size_t n = E.Text ? static_cast<std::size_t>(E.KeyLength) : 0;
-  uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
-               (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16);
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t w = 0;
-  if (n > 0) std::memcpy(&w, p, n);
-  h = (h ^ w) * 0x94D049BB133111EBULL;
-  return h ^ (h >> 29);
+  const std::size_t n = E.Text ? static_cast<std::size_t>(E.KeyLength) : 0;
+  return HashBytes(E.Text, n,
+                   static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
+                       (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16));
 }
 
 }  // namespace

@@ -130,6 +130,25 @@ inline void LowerBytes(char* p, std::size_t n) {
     if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] + 32);
 }
 
+// A 64-bit hash of n bytes, for the tables that find equal texts; `seed`
+// lets a table mix in what else it knows of a line.
+inline uint64_t HashBytes(const char* text, std::size_t n, uint64_t seed) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ seed;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  if (n > 0) std::memcpy(&w, p, n);
+  h = (h ^ w) * 0x94D049BB133111EBULL;
+  return h ^ (h >> 29);
+}
+
 // Line equality of the matcher: key, key length, then the bytes.
 inline bool LinesEqual(const TLineEntry& a, const TLineEntry& b) {
   return a.Key == b.Key && a.KeyLength == b.KeyLength &&
