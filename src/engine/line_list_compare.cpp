@@ -197,6 +197,19 @@ bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
   return true;
 }
 
+// Both files from their first line to take, with empty lists.
+void StartListReading(CompareRun& run) {
+  run.Opt.ListingPhase = false;
+  // As in the sequential compare: the listing's second reading gives the
+  // bytes of the first unless it keeps TABs, and is then served from memory.
+  run.RawKept = !run.Opt.Xtab;
+  Rewind(run);
+  RememberListStart(run.NewFile);
+  RememberListStart(run.OldFile);
+  run.NewLineTable.assign(1, TLineEntry{});
+  run.OldLineTable.assign(1, TLineEntry{});
+}
+
 }  // namespace
 
 void ReadLineLists(CompareRun& run) {
@@ -206,15 +219,7 @@ void ReadLineLists(CompareRun& run) {
   TInputFile& OF = run.OldFile;
   std::vector<TLineEntry>& NL = run.NewLineTable;
   std::vector<TLineEntry>& OL = run.OldLineTable;
-  o.ListingPhase = false;
-  // As in the sequential compare: the listing's second reading gives the
-  // bytes of the first unless it keeps TABs, and is then served from memory.
-  run.RawKept = !o.Xtab;
-  Rewind(run);
-  RememberListStart(NF);
-  RememberListStart(OF);
-  NL.assign(1, TLineEntry{});
-  OL.assign(1, TLineEntry{});
+  StartListReading(run);
 
   int32_t j = 0;  // New lines read
   int32_t i = 0;  // Old lines read
@@ -573,13 +578,7 @@ void OverlappedListSteps(CompareRun& run) {
   TInputFile& OF = run.OldFile;
   std::vector<TLineEntry>& NL = run.NewLineTable;
   std::vector<TLineEntry>& OL = run.OldLineTable;
-  o.ListingPhase = false;
-  run.RawKept = !o.Xtab;  // as ReadLineLists
-  Rewind(run);
-  RememberListStart(NF);
-  RememberListStart(OF);
-  NL.assign(1, TLineEntry{});
-  OL.assign(1, TLineEntry{});
+  StartListReading(run);
   // Part compares can start both files past their end: then no step is
   // taken at all.
   const bool anyStep = !(NF.AtEof && OF.AtEof);
