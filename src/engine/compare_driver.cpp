@@ -178,6 +178,7 @@ void PrepareRun(CompareRun& run) {
   run.NewDpBefore.clear();
   run.OldDpBefore.clear();
   run.Arena.Reset();
+  run.OldListArena.Reset();
   run.SetSize.Lines = host.CompareSetLines();
   TCompareOptions& o = run.Opt;
   o.InputExhausted = true;
@@ -257,7 +258,10 @@ void ComparePasses(CompareRun& run) {
   }
 }
 
-void FreeLineTexts(CompareRun& run) { run.Arena.Reset(); }
+void FreeLineTexts(CompareRun& run) {
+  run.Arena.Reset();
+  run.OldListArena.Reset();
+}
 
 void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
   // A file that changed under the run makes the listing describe neither

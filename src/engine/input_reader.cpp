@@ -13,6 +13,7 @@
 #include <ctime>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -296,11 +297,12 @@ char* KeptRawLine(const TLineEntry& E) { return E.RawInText ? E.Text : E.Text + 
 
 }  // namespace
 
-void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw) {
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw,
+                   TextArena* arena) {
   TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
   const auto length = static_cast<std::size_t>(E.Length);
-  E.Text = run.Arena.Allocate(length + 4 + (keepRaw ? length : 0));
+  E.Text = (arena != nullptr ? *arena : run.Arena).Allocate(length + 4 + (keepRaw ? length : 0));
   if (keepRaw) std::memcpy(KeptRawLine(E), F.LineBuffer, length);
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
@@ -358,9 +360,10 @@ void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
   std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
 }
 
-void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
-  StoreLineText(run, F, E, shortLines, run.RawKept);
+void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, TextArena* arena = nullptr) {
+  StoreLineText(run, F, E, shortLines, run.RawKept, arena);
 }
+
 
 void RecordLineStart(TInputFile& F, int32_t stored) {
   if (static_cast<int32_t>(F.LineOffsets.size()) <= stored) F.LineOffsets.resize(static_cast<std::size_t>(stored) + 1);
@@ -372,6 +375,53 @@ void ReadProgress(CompareRun& run, int32_t count) {
   run.host->InvertImages();
   run.Status("Read Input Processing - Line = %d ", count);
   run.host->ProcessEvents();
+}
+
+// A set of all lines without part compares or compare columns: each file
+// is read to its end whatever the other holds, and nothing its reading
+// touches is shared, so the Old file is read on a thread of its own. As the
+// alternating reading, the set ends up marked as differing (its last pass
+// always meets the end of the New file).
+bool ReadWholeFilesApart(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  if (run.SetLimit() != 0 || o.PcmpNew || o.PcmpOld || o.CcolActive) return false;
+  int32_t j = 0, i = 0;
+  auto readAll = [&run](TInputFile& F, std::vector<TLineEntry>& table, int32_t& count, int32_t& shortLines,
+                        TextArena* arena, bool progress) {
+    while (!F.AtEof) {
+      ReadLine(run, F);
+      if (F.AtEof) break;
+      ++count;
+      EnsureTable(table, count, F, 0);
+      StoreLine(run, F, table[static_cast<std::size_t>(count)], shortLines, arena);
+      if (progress) ReadProgress(run, count);
+    }
+  };
+  std::exception_ptr failure;
+  std::thread oldSide;
+  try {
+    oldSide = std::thread([&] {
+      try {
+        readAll(run.OldFile, run.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    readAll(run.OldFile, run.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+  }
+  try {
+    readAll(run.NewFile, run.NewLineTable, j, o.Totals.NewShortLines, nullptr, true);
+  } catch (...) {
+    if (oldSide.joinable()) oldSide.join();
+    throw;
+  }
+  if (oldSide.joinable()) oldSide.join();
+  if (failure) std::rethrow_exception(failure);
+  o.LinesDiffer = true;
+  run.NewFile.LineCount = run.NewFile.StoredCount = j;
+  run.OldFile.LineCount = run.OldFile.StoredCount = i;
+  return true;
 }
 
 }  // namespace
@@ -401,6 +451,10 @@ void ReadInput(CompareRun& run) {
 
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
+  if (ReadWholeFilesApart(run)) {
+    j = NF.StoredCount;
+    i = OF.StoredCount;
+  }
   while (!(NF.AtEof && OF.AtEof)) {
     const bool newFull = limit > 0 && j + 1 > limit;
     const bool newBottom = o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom;

@@ -22,7 +22,9 @@ void ReadInput(CompareRun& run);
 // the whole line) as the compare text; marks short and Cobol comment lines.
 // With keepRaw the raw line is also kept, right behind the compare text
 // (see KeptRawLine).
-void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw = false);
+// The text goes into `arena`, or the run's arena when none is given.
+void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, bool keepRaw = false,
+                   TextArena* arena = nullptr);
 // The listing's second reading of the set: Rewind, then line k of F's table.
 // Served from the copy kept while reading where that is the same bytes.
 void RewindForListing(CompareRun& run);

@@ -55,8 +55,8 @@ struct CompareRun {
   std::vector<TLineEntry> OldLineTable;
   std::array<char, kMaxLineLength> BlankBuffer{};
   TextArena Arena;
-  // Texts of the Old list of a line-list compare when a thread of its own
-  // reads that list.
+  // Texts of the Old file when a thread of its own reads it (a line-list
+  // compare, or a compare set of all lines).
   TextArena OldListArena;
   TSetSize SetSize;
   // Scan state each line of the set was classified with, for the listing.
