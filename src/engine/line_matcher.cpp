@@ -36,8 +36,6 @@ class LineMatcher {
     return LinesEqual(N_[n], O_[o]);
   }
   void BuildClasses();
-  void BuildChainPositions();
-  int32_t FirstChainedFrom(int32_t o, int32_t start) const;
   void BuildRanks();
   void Setup();
   void ScanWindow();
@@ -71,10 +69,7 @@ class LineMatcher {
   bool classesBuilt_ = false;
   std::vector<int32_t> newClass_, oldClass_;
   std::vector<int32_t> oldFirst_;  // from EqualOldLines, until the classes are built
-  // Each chain of equal Old lines as one ascending stretch of chainLines_:
-  // a New line's candidate moves up its chain by search instead of link by
-  // link (the chains of frequent lines are as long as the set).
-  std::vector<int32_t> chainLines_, chainPos_, chainEnd_;
+  ChainIndex chains_;  // a candidate moves up its chain by search
   RankedLines newRank_, oldRank_;
   RankedClasses newStretch_, oldStretch_;
   RankedPairs pairs_{&newRank_, &oldRank_, &newStretch_, &oldStretch_};
@@ -113,54 +108,8 @@ void LineMatcher::BuildClasses() {
     std::vector<int32_t>().swap(oldFirst_);
   }
   classesBuilt_ = true;
-  BuildChainPositions();
+  chains_.Build(oldClass_, oldCount_);
   BuildRanks();
-}
-
-void LineMatcher::BuildChainPositions() {
-  const auto size = static_cast<std::size_t>(oldCount_) + 2;
-  AssignAdvised(chainPos_, size, -1);
-  AssignAdvised(chainEnd_, size, 0);
-  for (int32_t o = 1; o <= oldCount_; ++o)
-    if (oldClass_[o] > 0) ++chainEnd_[oldClass_[o]];  // members per chain, by head
-  int32_t total = 0;
-  for (int32_t o = 1; o <= oldCount_; ++o)
-    if (oldClass_[o] == o) {
-      const int32_t members = chainEnd_[o];
-      chainEnd_[o] = total;  // next free position while filling
-      total += members;
-    }
-  ResizeAdvised(chainLines_, static_cast<std::size_t>(total));
-  for (int32_t o = 1; o <= oldCount_; ++o)
-    if (oldClass_[o] > 0) {
-      const int32_t p = chainEnd_[oldClass_[o]]++;
-      chainLines_[p] = o;
-      chainPos_[o] = p;
-    }
-}
-
-// Where following SameTextLink from the chained line o (below start) first
-// reaches a line at or after start: the first later member at or after
-// start, else what the last member links to.
-int32_t LineMatcher::FirstChainedFrom(int32_t o, int32_t start) const {
-  int32_t lo = chainPos_[o] + 1;
-  const int32_t end = chainEnd_[oldClass_[o]];
-  int32_t step = 1;
-  int32_t hi = lo;
-  while (hi < end && chainLines_[hi] < start) {
-    lo = hi + 1;
-    hi += step;
-    step *= 2;
-  }
-  if (hi > end) hi = end;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (chainLines_[mid] < start)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < end ? chainLines_[lo] : O_[chainLines_[end - 1]].SameTextLink;
 }
 
 void LineMatcher::BuildRanks() {
@@ -269,8 +218,8 @@ void LineMatcher::ScanWindow() {
   while (n < wNewEnd_) {
     restart_ = NextN(n);
     int32_t o = N_[n].Partner;
-    if (o < wOldStart_ && o != 0 && classesBuilt_ && chainPos_[o] >= 0) {
-      o = FirstChainedFrom(o, wOldStart_);
+    if (o < wOldStart_ && o != 0 && classesBuilt_ && chains_.Has(o)) {
+      o = chains_.FirstFrom(O_, oldClass_, o, wOldStart_);
       N_[n].Partner = o;
     }
     while (o < wOldStart_ && o != 0) {

@@ -52,6 +52,7 @@ class MovedLineFinder {
   std::vector<int32_t> newClass_, oldClass_;
   RankedLines newRank_, oldRank_;
   RankedClasses newFree_, oldFree_;
+  ChainIndex chains_;  // a free line moves up its chain by search
   RankedPairs freePairs_{&newRank_, &oldRank_, &newFree_, &oldFree_};
   // The next free Old line along each chain of equal lines, so that a scan
   // passes over matched and moved lines without visiting them one by one.
@@ -115,6 +116,7 @@ void MovedLineFinder::BuildClasses() {
     if (oldClass_[head] != head)
       for (int32_t c = head; c > 0 && c < oldEnd_; c = O_[c].SameTextLink) oldClass_[c] = head;
   }
+  chains_.Build(oldClass_, oldCount_);
   newRank_.Build(N_, newCount_);
   oldRank_.Build(O_, oldCount_);
 }
@@ -161,6 +163,10 @@ void MovedLineFinder::Scan() {
   while (n <= newCount_) {
     // n is free, so its Partner is its place in the chain of equal Old lines.
     int32_t o = N_[n].Partner;
+    if (o < oldStart_ && chains_.Has(o)) {
+      o = chains_.FirstFrom(O_, oldClass_, o, oldStart_);
+      N_[n].Partner = o;
+    }
     while (o < oldStart_) {
       o = O_[o].SameTextLink;
       N_[n].Partner = o;

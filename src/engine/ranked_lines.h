@@ -101,4 +101,60 @@ struct RankedPairs {
   }
 };
 
+// Each chain of equal Old lines (ascending through SameTextLink, named by its
+// first line as class) as one ascending stretch of an array, so that a line
+// moves up its chain by search instead of link by link: the chains of
+// frequent lines are as long as the set.
+struct ChainIndex {
+  std::vector<int32_t> lines, pos, end;  // pos: line -> index (-1: no chain); end: head -> past its stretch
+
+  void Build(const std::vector<int32_t>& oldClass, int32_t oldCount) {
+    const auto size = static_cast<std::size_t>(oldCount) + 2;
+    AssignAdvised(pos, size, -1);
+    AssignAdvised(end, size, 0);
+    for (int32_t o = 1; o <= oldCount; ++o)
+      if (oldClass[o] > 0) ++end[oldClass[o]];  // members per chain
+    int32_t total = 0;
+    for (int32_t o = 1; o <= oldCount; ++o)
+      if (oldClass[o] == o) {
+        const int32_t members = end[o];
+        end[o] = total;  // the next position to fill, while filling
+        total += members;
+      }
+    ResizeAdvised(lines, static_cast<std::size_t>(total));
+    for (int32_t o = 1; o <= oldCount; ++o)
+      if (oldClass[o] > 0) {
+        const int32_t p = end[oldClass[o]]++;
+        lines[static_cast<std::size_t>(p)] = o;
+        pos[static_cast<std::size_t>(o)] = p;
+      }
+  }
+  bool Has(int32_t o) const { return pos[static_cast<std::size_t>(o)] >= 0; }
+  // Where following SameTextLink from the chained line o (below start)
+  // first reaches a line at or after start: the first later member at or
+  // after start, else what the last member links to.
+  int32_t FirstFrom(const std::vector<TLineEntry>& O, const std::vector<int32_t>& oldClass, int32_t o,
+                    int32_t start) const {
+    int32_t lo = pos[static_cast<std::size_t>(o)] + 1;
+    const int32_t stop = end[static_cast<std::size_t>(oldClass[o])];
+    int32_t step = 1;
+    int32_t hi = lo;
+    while (hi < stop && lines[static_cast<std::size_t>(hi)] < start) {  // galloping, then halving
+      lo = hi + 1;
+      hi += step;
+      step *= 2;
+    }
+    if (hi > stop) hi = stop;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (lines[static_cast<std::size_t>(mid)] < start)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo < stop ? lines[static_cast<std::size_t>(lo)]
+                     : O[static_cast<std::size_t>(lines[static_cast<std::size_t>(stop - 1)])].SameTextLink;
+  }
+};
+
 }  // namespace lintrova
