@@ -656,7 +656,7 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
   TCompareOptions& o = run.Opt;
   // Without a Don't-process option the scan state never leaves its start,
   // so there is nothing to remember per line.
-  const bool keepState = o.Dsem || o.Drem || o.Dblk || o.Ddlc || o.Dcpp || o.Dvbc || o.Ddl2 || o.Dhtm || o.Dudc || o.Dcob;
+  const bool keepState = o.AnyDpOption();
   if (keepState && before.size() < static_cast<std::size_t>(F.LineCount) + 2)
     before.resize(static_cast<std::size_t>(F.LineCount) + 2);
   for (int32_t k = 1; k <= F.LineCount; ++k) {
@@ -699,9 +699,7 @@ constexpr int32_t kNormaliseChunk = 4096;
 
 bool NormaliseInParallel(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
-  const bool anyDpOption =
-      o.Dsem || o.Drem || o.Dblk || o.Ddlc || o.Dcpp || o.Dvbc || o.Ddl2 || o.Dhtm || o.Dudc || o.Dcob;
-  if (o.DpActive || anyDpOption) return false;
+  if (o.DpActive || o.AnyDpOption()) return false;
   const int32_t lines = run.NewFile.LineCount + run.OldFile.LineCount;
   const unsigned cores = std::thread::hardware_concurrency();
   const int32_t workers = static_cast<int32_t>(std::min<unsigned>(cores == 0 ? 1 : cores, 4)) - 1;
