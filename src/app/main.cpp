@@ -1,5 +1,7 @@
 // Start-up: --batch runs one compare without a window; everything else is
 // for the window.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,11 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Every compare set allocates and frees its working tables; handing the
+  // heap's top back to the system after each set and faulting it in again
+  // for the next one cost a tenth of a large compare.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   try {
     static char programName[] = "lintrova";
     std::vector<char*> rest;

@@ -1,11 +1,17 @@
 #include "engine/compare_driver.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/input_reader.h"
 #include "engine/int_text.h"
+#include "engine/line_feed.h"
 #include "engine/line_matcher.h"
 #include "listing/listing_framework.h"
 
@@ -166,6 +172,47 @@ void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank
              phase, pass, start + 1, start + run.NewFile.StoredCount);
 }
 
+// Whether the files can be read ahead of the sets (see line_feed.h): each
+// line's stored form must follow from the file's earlier lines alone.
+bool FeedSuits(const CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  if (run.SetLimit() <= 0 || o.CcolActive || o.PcmpNew || o.PcmpOld || o.Xtab || o.Dudc || o.Clnc) return false;
+  if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0 || std::thread::hardware_concurrency() < 2) return false;
+  struct stat n {}, d {};
+  if (fstat(run.NewFile.Handle, &n) != 0 || fstat(run.OldFile.Handle, &d) != 0) return false;
+  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) >= run.FeedAbove;
+}
+
+// The feeds of one ComparePasses, gone (their threads ended) when it ends
+// however it ends.
+class Feeds {
+ public:
+  explicit Feeds(CompareRun& run) : run_(run) {
+    if (!FeedSuits(run)) return;
+    // Room for the set being compared, the lines it hands on, and a set more.
+    const int32_t ahead = 3 * run.SetLimit() + 2 * LineFeed::kChunkLines;
+    try {
+      new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead);
+      old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead);
+    } catch (const std::system_error&) {
+      new_.reset();  // no thread to be had: the sets read the files themselves
+      return;
+    }
+    run.NewFeed = new_.get();
+    run.OldFeed = old_.get();
+  }
+  ~Feeds() {
+    run_.NewFeed = run_.OldFeed = nullptr;
+    run_.LinesPrepared = false;
+  }
+  Feeds(const Feeds&) = delete;
+  Feeds& operator=(const Feeds&) = delete;
+
+ private:
+  CompareRun& run_;
+  std::unique_ptr<LineFeed> new_, old_;
+};
+
 }  // namespace
 
 void PrepareRun(CompareRun& run) {
@@ -224,6 +271,7 @@ void ComparePasses(CompareRun& run) {
   o.ListAborted = false;
   int32_t pass = 0;
   host.SetImages(true, false);
+  Feeds feeds(run);
   while (!o.InputExhausted && !host.StopRequested() && !o.ListAborted) {
     run.NewFile.StartSkip = run.NewFile.NextStartSkip;
     run.OldFile.StartSkip = run.OldFile.NextStartSkip;

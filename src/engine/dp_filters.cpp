@@ -16,8 +16,8 @@ bool AllBlanks(const char* T, int n) {
 }
 
 // The recogniser of the chosen option; Dblk and Dcob have none.
-void RunRecogniser(CompareRun& run, TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log = nullptr) {
-  const TCompareOptions& o = run.Opt;
+void RunRecogniser(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E, char* T, int n,
+                   DpBlankLog* log = nullptr) {
   if (o.Dsem) {
     DpRecogniseSem(E, T, n, log);
   } else if (o.Drem) {
@@ -34,16 +34,17 @@ void RunRecogniser(CompareRun& run, TDpScanState& S, TLineEntry& E, char* T, int
     DpRecogniseVbc(E, T, n, log);
   } else if (o.Dudc) {
     // Read at every line: the fields may change while a run lets events run.
-    const std::string udc = run.host->UdcText();
-    const std::string part = run.host->UdcPartText();
+    const std::string udc = host->UdcText();
+    const std::string part = host->UdcPartText();
     DpRecogniseUdc(E, T, n, udc, part, log);
   }
 }
 
 }  // namespace
 
-void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E) {
-  const TCompareOptions& o = run.Opt;
+void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E) { DpClassify(run.Opt, run.host, F.Dp, E); }
+
+void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E) {
   char* T = E.Text;
   const int n = o.CcolActive ? E.CompLength : E.Length;
   if (!o.CcolActive) {
@@ -57,7 +58,7 @@ void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E) {
     }
     if (o.Dblk) return;
   }
-  RunRecogniser(run, F.Dp, E, T, n);
+  RunRecogniser(o, host, S, E, T, n);
 }
 
 void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before) {
@@ -80,7 +81,7 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
   // Blank exactly the stretches the recogniser blanked, TABs inside them too.
   DpBlankLog& blanked = run.DpBlanked;
   blanked.clear();
-  RunRecogniser(run, state, flags, scratch.data(), n, &blanked);
+  RunRecogniser(o, run.host, state, flags, scratch.data(), n, &blanked);
   for (const auto& [from, to] : blanked)
     for (int k = from; k < to; ++k) E.Text[offset + k] = ' ';
 }

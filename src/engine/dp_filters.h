@@ -8,6 +8,9 @@ namespace lintrova {
 // Compare phase: classifies line E of F, blanking its comment part in Text
 // and carrying the scan state of F to the next line.
 void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E);
+// The same on scan state S; `host` is asked for the user's comment text
+// (Dudc) and may be null under any other option.
+void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E);
 
 // Listing phase: blanks the comment part of the re-read raw line in E.Text
 // once more, by running the recogniser over the same bytes from the scan state

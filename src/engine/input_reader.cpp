@@ -21,6 +21,7 @@
 
 #include "engine/dp_filters.h"
 #include "engine/huge_pages.h"
+#include "engine/line_feed.h"
 
 namespace lintrova {
 
@@ -194,7 +195,10 @@ std::string FileDateText(const TInputFile& F) {
 // unconsumed, so the next call meets it again and reports the end. That is
 // what lets Rewind seek to a remembered line start.
 void ReadLine(CompareRun& run, TInputFile& F) {
-  const bool keepTabs = run.Opt.ListingPhase && run.Opt.Xtab;
+  ReadLineWith(F, run.Opt.ListingPhase && run.Opt.Xtab, run.Opt.Ieof);
+}
+
+void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof) {
   char* out = F.LineBuffer;
   int32_t i = 0;
   for (;;) {
@@ -240,7 +244,7 @@ void ReadLine(CompareRun& run, TInputFile& F) {
         break;
       }
       F.PrematureEof = true;
-      if (!run.Opt.Ieof) {
+      if (!ieof) {
         if (i == 0) F.AtEof = true;
         break;
       }
@@ -424,6 +428,51 @@ bool ReadWholeFilesApart(CompareRun& run) {
   return true;
 }
 
+// In place of Rewind when a feed serves F: the lines are not read again,
+// only the change check and the reading position are as Rewind leaves them.
+void RewindFed(TInputFile& F, LineFeed& feed) {
+  if (LookForChange(F)) F.Changed = true;
+  F.LostFrom = 0;
+  F.AtEof = false;
+  F.LinesRead = F.StartSkip;
+  feed.Release(F.StartSkip);
+}
+
+// The next line of F from its feed into table[count], as ReadLine and then
+// StoreLine and ProcessLines would leave it; `raw` is its bytes as read.
+// False at the end of the file, which is met as ReadLine meets it.
+bool TakeFedLine(CompareRun& run, TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table,
+                 std::vector<TDpScanState>* before, int32_t count, const char*& raw) {
+  const LineFeed::Line* L = feed.Get(F.LinesRead);
+  if (L == nullptr) {
+    F.AtEof = true;
+    F.LineLength = 0;
+    if (feed.EndPremature()) F.PrematureEof = true;
+    return false;
+  }
+  if (L->premature) F.PrematureEof = true;
+  F.LineLength = L->entry.Length;
+  if (F.LineLength > F.Longest) F.Longest = F.LineLength;
+  ++F.LinesRead;
+  EnsureTable(table, count, F, run.SetLimit());
+  TLineEntry& E = table[static_cast<std::size_t>(count)];
+  E = L->entry;
+  raw = KeptRawLine(E);
+  if (before != nullptr) (*before)[static_cast<std::size_t>(count)] = L->before;
+  return true;
+}
+
+// A set whose lines differ nowhere is neither processed nor matched: its
+// texts stay as read, which is what the listing of such a set shows.
+void UndoProcessing(std::vector<TLineEntry>& table, int32_t count) {
+  for (int32_t k = 1; k <= count; ++k) {
+    TLineEntry& E = table[static_cast<std::size_t>(k)];
+    std::memcpy(E.Text, KeptRawLine(E), static_cast<std::size_t>(E.Length));
+    E.Key = 0;
+    E.KeyLength = 0;
+  }
+}
+
 }  // namespace
 
 void ReadInput(CompareRun& run) {
@@ -434,7 +483,16 @@ void ReadInput(CompareRun& run) {
   run.RawKept = !o.Xtab;
   ClearTable(run.NewLineTable, MaxInt(NF.StoredCount, o.NewStored));
   ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
-  Rewind(run);
+  LineFeed* const newFeed = run.NewFeed;
+  LineFeed* const oldFeed = run.OldFeed;
+  const bool fed = newFeed != nullptr && oldFeed != nullptr;
+  run.LinesPrepared = fed;
+  if (fed) {
+    RewindFed(NF, *newFeed);
+    RewindFed(OF, *oldFeed);
+  } else {
+    Rewind(run);
+  }
   const int32_t limit = run.SetLimit();
   // A larger set grows its tables as lines come in: a size far beyond the
   // files must not allocate for lines they do not have.
@@ -449,9 +507,16 @@ void ReadInput(CompareRun& run) {
   RecordLineStart(NF, 0);
   RecordLineStart(OF, 0);
 
+  if (fed && o.AnyDpOption())
+    for (auto* before : {&run.NewDpBefore, &run.OldDpBefore})
+      if (before->size() < static_cast<std::size_t>(limit) + 3) before->resize(static_cast<std::size_t>(limit) + 3);
+  const char* newRaw = NF.LineBuffer;
+  const char* oldRaw = OF.LineBuffer;
+
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
-  if (ReadWholeFilesApart(run)) {
+  if (fed) {
+  } else if (ReadWholeFilesApart(run)) {
     j = NF.StoredCount;
     i = OF.StoredCount;
   }
@@ -462,7 +527,13 @@ void ReadInput(CompareRun& run) {
       if (!newBottom) break;
       NF.AtEof = true;
     }
-    if (!NF.AtEof) {
+    if (!NF.AtEof && fed) {
+      if (TakeFedLine(run, NF, *newFeed, run.NewLineTable, o.AnyDpOption() ? &run.NewDpBefore : nullptr, j + 1,
+                      newRaw)) {
+        ++j;
+        ReadProgress(run, j);
+      }
+    } else if (!NF.AtEof) {
       ReadLine(run, NF);
       if (!NF.AtEof) {
         ++j;
@@ -478,7 +549,13 @@ void ReadInput(CompareRun& run) {
       if (!oldBottom) break;
       OF.AtEof = true;
     }
-    if (!OF.AtEof) {
+    if (!OF.AtEof && fed) {
+      if (TakeFedLine(run, OF, *oldFeed, run.OldLineTable, o.AnyDpOption() ? &run.OldDpBefore : nullptr, i + 1,
+                      oldRaw)) {
+        ++i;
+        ReadProgress(run, i);
+      }
+    } else if (!OF.AtEof) {
       ReadLine(run, OF);
       if (!OF.AtEof) {
         ++i;
@@ -491,7 +568,7 @@ void ReadInput(CompareRun& run) {
     if (!o.LinesDiffer) {
       if (!o.CcolActive) {
         o.LinesDiffer = !(!NF.AtEof && NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
-                          SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
+                          SameBytes(newRaw, oldRaw, static_cast<std::size_t>(NF.LineLength)));
       } else {
         const int32_t newComp = run.NewLineTable[j].CompLength;
         const int32_t oldComp = i > 0 ? run.OldLineTable[i].CompLength : 0;
@@ -517,6 +594,10 @@ void ReadInput(CompareRun& run) {
   os.Partner = j + 1;
   if (i != j) o.LinesDiffer = true;
   if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
+  if (fed && !o.LinesDiffer && !o.DpActive) {
+    UndoProcessing(run.NewLineTable, j);
+    UndoProcessing(run.OldLineTable, i);
+  }
 }
 
 void RewindForListing(CompareRun& run) {
@@ -745,6 +826,20 @@ bool NormaliseInParallel(CompareRun& run) {
 }  // namespace
 
 void ProcessLines(CompareRun& run) {
+  if (run.LinesPrepared) {
+    // The feed has done the work; what the window shows stays the same.
+    if (!run.host->ProgressEnabled()) return;
+    for (auto [count, isNew] : {std::pair{run.NewFile.LineCount, true}, std::pair{run.OldFile.LineCount, false}})
+      for (int32_t k = 100; k <= count; k += 100) {
+        run.host->InvertImages();
+        if (isNew)
+          run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
+        else
+          run.Status("Procesing Old File Lines %d", k);
+        run.host->ProcessEvents();
+      }
+    return;
+  }
   if (NormaliseInParallel(run)) return;
   ProcessTable(run, run.NewFile, run.NewLineTable, run.NewDpBefore, true);
   ProcessTable(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);

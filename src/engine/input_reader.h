@@ -15,6 +15,9 @@ int OpenInputFile(TInputFile& F);
 void CloseInputFile(TInputFile& F);
 
 void ReadLine(CompareRun& run, TInputFile& F);
+// ReadLine with the two options it depends on given: whether TABs are kept,
+// and whether an end-of-file character inside the file is read past (Ieof).
+void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof);
 void Rewind(CompareRun& run);
 void RewindFile(CompareRun& run, TInputFile& F);
 void ReadInput(CompareRun& run);

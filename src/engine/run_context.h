@@ -16,6 +16,8 @@
 
 namespace lintrova {
 
+class LineFeed;
+
 // Bump allocator for the line texts of one compare set. Blocks are kept and
 // reused by the next set, so a long file costs no allocation per line.
 class TextArena {
@@ -76,6 +78,15 @@ struct CompareRun {
   // that a line costs no allocation.
   std::vector<char> DpScratch;
   std::vector<std::pair<int, int>> DpBlanked;
+
+  // Readers of the two files running ahead of the sets (line_feed.h), while
+  // ComparePasses has them; LinesPrepared when the set was taken from them.
+  LineFeed* NewFeed = nullptr;
+  LineFeed* OldFeed = nullptr;
+  bool LinesPrepared = false;
+  // Files smaller than this together are read by the sets themselves; tests
+  // lower it to compare both ways.
+  int64_t FeedAbove = 256 * 1024;
 
   // Listing state kept over the compare sets of the run.
   std::array<std::string, 8> ContextWindow;  // slots 1..7

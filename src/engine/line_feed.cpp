@@ -1,0 +1,149 @@
+#include "engine/line_feed.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dp_filters.h"
+#include "engine/input_reader.h"
+
+namespace lintrova {
+
+namespace {
+// Lines made readable at once: the consumer takes the lock about once per
+// this many lines.
+constexpr int32_t kPublishEvery = 512;
+}  // namespace
+
+LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead)
+    : opt_(o), ahead_(std::max(ahead, 2 * kChunkLines)) {
+  source_.Handle = handle;
+  source_.ReadBuffer.assign(kReadBufferSize, 0);
+  thread_ = std::thread([this] { Produce(); });
+}
+
+LineFeed::~LineFeed() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  source_.Handle = -1;  // the run's file, closed by the run
+}
+
+void LineFeed::Produce() {
+  try {
+    ReadAll();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = std::current_exception();
+    ended_ = true;
+    cv_.notify_all();
+  }
+}
+
+LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [&] { return stop_ || base + kChunkLines - releasedBelow_ <= ahead_; });
+  if (stop_) return nullptr;
+  std::unique_ptr<Chunk> chunk;
+  if (!spare_.empty()) {
+    chunk = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    chunk = std::make_unique<Chunk>();
+  }
+  chunk->base = base;
+  chunk->texts.Reset();
+  live_.push_back(std::move(chunk));
+  return live_.back().get();
+}
+
+void LineFeed::Publish(int32_t count, bool ended) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    produced_ = count;
+    if (ended) {
+      ended_ = true;
+      endPremature_ = source_.PrematureEof;
+    }
+  }
+  cv_.notify_all();
+}
+
+// What ReadLine, StoreLine and ProcessLines do to each line of a set, here
+// in file order from the first line on, with the scan state carried from
+// line to line as the sets carry it.
+void LineFeed::ReadAll() {
+  const TCompareOptions& o = opt_;
+  const bool keepState = o.AnyDpOption();
+  TDpScanState state;
+  Chunk* chunk = nullptr;
+  int32_t index = 0;
+  for (;;) {
+    if (chunk == nullptr || index == chunk->base + kChunkLines) {
+      if (chunk != nullptr) Publish(index, false);
+      chunk = NextChunk(index);
+      if (chunk == nullptr) return;
+    }
+    source_.PrematureEof = false;
+    ReadLineWith(source_, false, o.Ieof);
+    if (source_.AtEof) {
+      Publish(index, true);
+      return;
+    }
+    Line& L = chunk->lines[static_cast<std::size_t>(index - chunk->base)];
+    L = Line{};
+    L.premature = source_.PrematureEof;
+    TLineEntry& E = L.entry;
+    E.Length = static_cast<int16_t>(source_.LineLength);
+    const auto length = static_cast<std::size_t>(E.Length);
+    E.Text = chunk->texts.Allocate(length + 4 + length);
+    std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
+    std::memcpy(E.Text, source_.LineBuffer, length);
+    if (o.Dcob && E.Length >= 7 && source_.LineBuffer[6] == '*') E.DpLine = true;
+    if (keepState) L.before = state;
+    if (o.DpActive) DpClassify(o, nullptr, state, E);
+    if (!E.DpLine) {
+      if (o.Icas) LowerBytes(E.Text, length);
+      SqueezeAndKey(E, E.Length);
+    }
+    ++index;
+    if (index % kPublishEvery == 0) Publish(index, false);
+  }
+}
+
+const LineFeed::Line* LineFeed::GetSlow(int32_t index) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [&] { return produced_ > index || ended_; });
+  if (failure_) std::rethrow_exception(failure_);
+  if (index >= produced_ || live_.empty() || index < live_.front()->base) return nullptr;
+  Chunk* chunk = live_[static_cast<std::size_t>((index - live_.front()->base) / kChunkLines)].get();
+  cached_ = chunk;
+  cachedBase_ = chunk->base;
+  cachedEnd_ = std::min(chunk->base + kChunkLines, produced_);
+  return &chunk->lines[static_cast<std::size_t>(index - chunk->base)];
+}
+
+bool LineFeed::EndPremature() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return endPremature_;
+}
+
+void LineFeed::Release(int32_t index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    releasedBelow_ = std::max(releasedBelow_, index);
+    while (!live_.empty() && live_.front()->base + kChunkLines <= releasedBelow_) {
+      if (cached_ == live_.front().get()) {
+        cached_ = nullptr;
+        cachedBase_ = cachedEnd_ = 0;
+      }
+      spare_.push_back(std::move(live_.front()));
+      live_.pop_front();
+    }
+  }
+  cv_.notify_all();
+}
+
+}  // namespace lintrova

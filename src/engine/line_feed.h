@@ -1,0 +1,94 @@
+// Reading one input file ahead of the compare, on a thread of its own.
+//
+// Where a line's stored form depends only on the file's earlier lines and
+// the options (no compare columns, no part compare, TABs not kept for the
+// listing, no user-defined comment text to ask the window for), the lines
+// can be split, stored and normalised in file order while the compare
+// matches and lists the set before. A compare set then takes its lines from
+// the feed instead of the file: the same bytes, flags and keys its own
+// reading and processing would have given them.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+class LineFeed {
+ public:
+  struct Line {
+    // Text (compare text, then four bytes of slack, then the raw line),
+    // Length, Key, KeyLength, DpLine and PartDp as the processing of the set
+    // leaves them.
+    TLineEntry entry;
+    TDpScanState before;  // scan state the line was classified with
+    bool premature = false;  // reading it met an end-of-file character with more bytes after
+  };
+
+  // Starts reading the open file `handle` from its start. `ahead` bounds how
+  // many lines past the last Release point are held. Throws
+  // std::system_error when no thread can be started.
+  LineFeed(const TCompareOptions& o, int handle, int32_t ahead);
+  ~LineFeed();
+  LineFeed(const LineFeed&) = delete;
+  LineFeed& operator=(const LineFeed&) = delete;
+
+  // Line `index` of the file (0 is the first), waiting for it to be read;
+  // null once the file is known to end before it. Rethrows what stopped
+  // the reading thread.
+  const Line* Get(int32_t index) {
+    if (index >= cachedBase_ && index < cachedEnd_) return &cached_->lines[static_cast<std::size_t>(index - cachedBase_)];
+    return GetSlow(index);
+  }
+  // Whether the read that met the end of the file saw an end-of-file
+  // character with more bytes after it.
+  bool EndPremature();
+  // Lines before `index` will not be asked for again.
+  void Release(int32_t index);
+
+  static constexpr int32_t kChunkLines = 4096;
+
+ private:
+  struct Chunk {
+    int32_t base = 0;
+    std::unique_ptr<Line[]> lines{new Line[kChunkLines]};
+    TextArena texts;
+  };
+
+  const Line* GetSlow(int32_t index);
+  void Produce();
+  void ReadAll();
+  Chunk* NextChunk(int32_t base);
+  void Publish(int32_t count, bool ended);
+
+  TCompareOptions opt_;
+  TInputFile source_;
+  int32_t ahead_;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::unique_ptr<Chunk>> live_;  // in file order
+  std::vector<std::unique_ptr<Chunk>> spare_;
+  int32_t produced_ = 0;  // lines readable
+  int32_t releasedBelow_ = 0;
+  bool ended_ = false;
+  bool endPremature_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+
+  // The consumer's view of one chunk, read without the lock.
+  Chunk* cached_ = nullptr;
+  int32_t cachedBase_ = 0, cachedEnd_ = 0;
+
+  std::thread thread_;
+};
+
+}  // namespace lintrova

@@ -1,0 +1,190 @@
+// Reading ahead on threads of their own must give every set the lines its
+// own reading would: each case here is run both ways and must list the same.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/compare_driver.h"
+#include "fake_host.h"
+
+namespace lintrova::test {
+namespace {
+
+// Notes whether a run took its sets from the feeds.
+class WatchingHost : public FakeHost {
+ public:
+  CompareRun* run = nullptr;
+  bool fed = false;
+  int stopAfter = -1;  // statuses, then the user stops the run
+  void ProcessEvents() override {
+    if (run != nullptr && run->NewFeed != nullptr) fed = true;
+    if (stopAfter >= 0 && static_cast<int>(statuses.size()) >= stopAfter) stop = true;
+  }
+};
+
+struct FeedCase {
+  std::string listType = "Long";
+  int dpIndex = 0;
+  int32_t setLines = 7999;
+  std::vector<std::string> ticks;
+  int stopAfter = -1;
+};
+
+struct Listed {
+  std::vector<std::string> list1, list2, messages;
+  std::string result;
+  int32_t rc = 0;
+  bool fed = false;
+  bool operator==(const Listed& o) const {
+    return list1 == o.list1 && list2 == o.list2 && messages == o.messages && result == o.result && rc == o.rc;
+  }
+};
+
+Listed RunOnce(const std::string& newName, const std::string& oldName, const FeedCase& s, bool readAhead) {
+  WatchingHost host;
+  host.newName = newName;
+  host.oldName = oldName;
+  host.listType = s.listType;
+  host.dpIndex = s.dpIndex;
+  host.setLines = s.setLines;
+  host.stopAfter = s.stopAfter;
+  for (const std::string& t : s.ticks) host.Tick(t);
+  CompareRun run(host);
+  host.run = &run;
+  run.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max();
+  Listed out;
+  out.rc = RunCompare(run, out.result);
+  out.list1 = FakeHost::Lines(host.list1);
+  out.list2 = FakeHost::Lines(host.list2);
+  out.messages = host.messages;
+  out.fed = host.fed;
+  return out;
+}
+
+void ExpectSameBothWays(const std::string& newName, const std::string& oldName, const FeedCase& s, bool mustFeed,
+                        const std::string& what) {
+  const Listed own = RunOnce(newName, oldName, s, false);
+  const Listed fed = RunOnce(newName, oldName, s, true);
+  EXPECT_FALSE(own.fed) << what;
+  if (mustFeed) {
+    EXPECT_TRUE(fed.fed) << what;
+  }
+  EXPECT_TRUE(own == fed) << what << "\n--- own reading:\n" << Join(own.list1) << "--- read ahead:\n" << Join(fed.list1);
+}
+
+// Lines that exercise what the reading and processing of a line depend on:
+// blanks, TABs, case, comments of every Don't-process option (some left
+// open across lines), Cobol column 7, lines longer than a physical line.
+const std::vector<std::string> kVocabulary = {
+    "}", "{", "", "   ", "\t", "  return 0;", "x = 1;", "X  =  1;", "x\t=\t1;", "// note", "x = 1; // note",
+    "/* open", "still inside", "close */ y = 2;", "a /* in */ b", "'str /* not */'", "REM remark", "10 rem x",
+    "; semi", "x ; semi", "<!-- open", "-->", "<b>x</b>", "-- dl", "      * cobol", "      x cobol", "(* paren",
+    "*) z", "' vb", "Dim x ' c", "\"quoted // not\"", std::string(1500, 'w'), std::string(2100, ' ') + "q",
+};
+
+std::string Lines(std::mt19937& rng, int count, const char* end) {
+  std::string out;
+  for (int k = 0; k < count; ++k) {
+    const int pick = static_cast<int>(rng() % (kVocabulary.size() + 6));
+    if (pick >= static_cast<int>(kVocabulary.size()))
+      out += "line " + std::to_string(rng() % 300);
+    else
+      out += kVocabulary[static_cast<std::size_t>(pick)];
+    out += end;
+  }
+  return out;
+}
+
+std::string Edited(std::mt19937& rng, std::string text, const char* end) {
+  for (int e = static_cast<int>(rng() % 30); e > 0 && !text.empty(); --e) {
+    std::size_t at = rng() % text.size();
+    at = text.find(end, at);
+    if (at == std::string::npos) at = text.size();
+    const int what = static_cast<int>(rng() % 4);
+    if (what == 0) {
+      text.insert(at, std::string(end) + Lines(rng, 1 + static_cast<int>(rng() % 4), end));
+    } else if (what == 1) {
+      const std::size_t next = text.find(end, at + 1);
+      text.erase(at, next == std::string::npos ? std::string::npos : next - at);
+    } else if (what == 2) {
+      text.insert(at, "  ");  // a blank more: reformatted
+    } else {
+      text.insert(at, 1, static_cast<char>(rng() % 2 ? 'A' : 'a'));
+    }
+  }
+  return text;
+}
+
+TEST(ReadAhead, ListsAsTheSetsOwnReading) {
+  TempDir dir;
+  std::mt19937 rng(20261222);
+  const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
+  const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  const char* const kTicks[] = {"Icas", "Fmvl", "Sbsl", "Rovr", "Lorl", "Xdpl", "Fscl", "Ieof"};
+  for (int c = 0; c < 120; ++c) {
+    const char* end = kEnds[c % 3 == 2 ? rng() % 3 : 0];
+    std::string oldText = Lines(rng, static_cast<int>(rng() % 900), end);
+    std::string newText = c % 11 == 0 ? oldText : Edited(rng, oldText, end);
+    // End-of-file characters inside and at the end; no final line end.
+    if (c % 7 == 3) newText.insert(newText.size() / 2, "\x1A" "after eof\n");
+    if (c % 9 == 4) oldText += "\x1A";
+    if (c % 5 == 2 && !newText.empty()) newText.pop_back();
+    const std::string newName = dir.Write("new.txt", newText), oldName = dir.Write("old.txt", oldText);
+    FeedCase s;
+    s.listType = kTypes[c % 4];
+    s.dpIndex = static_cast<int>(rng() % 11);  // none, every option, and the user's own
+    const int32_t kSizes[] = {40, 100, 150, 7999};
+    s.setLines = kSizes[rng() % 4];
+    for (const char* t : kTicks)
+      if (rng() % 3 == 0) s.ticks.emplace_back(t);
+    ExpectSameBothWays(newName, oldName, s, s.dpIndex != 10,
+                       "case " + std::to_string(c) + " (" + s.listType + ", Dp " + std::to_string(s.dpIndex) +
+                           ", set " + std::to_string(s.setLines) + ")");
+    if (HasFailure()) return;
+  }
+}
+
+// Files many times longer than the lines held ahead: the readers wait for
+// the sets, and what they hold is handed from set to set.
+TEST(ReadAhead, LongFilesInSmallAndDefaultSets) {
+  TempDir dir;
+  std::mt19937 rng(7);
+  const std::string oldText = Lines(rng, 60000, "\n");
+  const std::string newText = Edited(rng, oldText, "\n");
+  const std::string newName = dir.Write("new.txt", newText), oldName = dir.Write("old.txt", oldText);
+  const std::string sameName = dir.Write("same.txt", oldText);
+  for (int32_t lines : {100, 7999}) {
+    for (const char* type : {"Long", "Delta"}) {
+      FeedCase s;
+      s.listType = type;
+      s.setLines = lines;
+      s.dpIndex = 6;
+      ExpectSameBothWays(newName, oldName, s, true, std::string(type) + " in sets of " + std::to_string(lines));
+      s.dpIndex = 0;
+      s.ticks = {"Sbsl"};
+      ExpectSameBothWays(sameName, oldName, s, true, std::string(type) + ", identical files");
+    }
+  }
+}
+
+// A run the user stops ends its readers with it, wherever they are.
+TEST(ReadAhead, StoppedRunEndsItsReaders) {
+  TempDir dir;
+  std::mt19937 rng(11);
+  const std::string text = Lines(rng, 40000, "\n");
+  const std::string newName = dir.Write("new.txt", Edited(rng, text, "\n")), oldName = dir.Write("old.txt", text);
+  for (int after : {0, 3, 40}) {
+    FeedCase s;
+    s.setLines = 100;
+    s.stopAfter = after;
+    const Listed fed = RunOnce(newName, oldName, s, true);
+    EXPECT_EQ(fed.result.rfind("INFORM01: The User requested a premature program stop.", 0), 0u) << fed.result;
+  }
+}
+
+}  // namespace
+}  // namespace lintrova::test
