@@ -45,7 +45,13 @@ class LineFeed {
   // null once the file is known to end before it. Rethrows what stopped
   // the reading thread.
   const Line* Get(int32_t index) {
-    if (index >= cachedBase_ && index < cachedEnd_) return &cached_->lines[static_cast<std::size_t>(index - cachedBase_)];
+    if (index >= cachedBase_ && index < cachedEnd_) {
+      const Line* line = &cached_->lines[static_cast<std::size_t>(index - cachedBase_)];
+      // Written on another core: fetched early, the copy into the set's
+      // table does not wait for it.
+      __builtin_prefetch(line + 6);
+      return line;
+    }
     return GetSlow(index);
   }
   // Whether the read that met the end of the file saw an end-of-file

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -133,8 +134,32 @@ struct CompareRun {
 inline int32_t MaxInt(int32_t a, int32_t b) { return b > a ? b : a; }
 inline int32_t MinInt(int32_t a, int32_t b) { return b < a ? b : a; }
 inline void MoveBytes(const char* src, char* dst, std::size_t n) { std::memmove(dst, src, n); }
+// Equality only, so short texts are compared a word at a time without a
+// library call: most lines are shorter than 64 bytes.
 inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-  return n == 0 || std::memcmp(a, b, n) == 0;
+  if (n >= 8 && n <= 64) {
+    uint64_t x, y;
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);  // the last eight bytes, overlapping the words before
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
+  if (n < 8) {
+    if (n >= 4) {
+      uint32_t x, y, x2, y2;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      std::memcpy(&x2, a + n - 4, 4);
+      std::memcpy(&y2, b + n - 4, 4);
+      return x == y && x2 == y2;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+  }
+  return std::memcmp(a, b, n) == 0;
 }
 inline void LowerBytes(char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
