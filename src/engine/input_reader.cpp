@@ -438,28 +438,66 @@ void RewindFed(TInputFile& F, LineFeed& feed) {
   feed.Release(F.StartSkip);
 }
 
-// The next line of F from its feed into table[count], as ReadLine and then
-// StoreLine and ProcessLines would leave it; `raw` is its bytes as read.
-// False at the end of the file, which is met as ReadLine meets it.
-bool TakeFedLine(CompareRun& run, TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table,
-                 std::vector<TDpScanState>* before, int32_t count, const char*& raw) {
-  const LineFeed::Line* L = feed.Get(F.LinesRead);
-  if (L == nullptr) {
-    F.AtEof = true;
-    F.LineLength = 0;
-    if (feed.EndPremature()) F.PrematureEof = true;
-    return false;
+// The lines of a set from F's feed into table[1..], at most `limit`, as the
+// reading alternating between the files leaves them and F: each file is
+// read up to the limit or to its end, whatever the other holds. Returns the
+// count.
+int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table, std::vector<TDpScanState>* before,
+                     int32_t limit) {
+  int32_t count = 0;
+  while (count < limit) {
+    const LineFeed::Line* lines = nullptr;
+    const int32_t n = feed.GetRun(F.LinesRead, limit - count, lines);
+    if (n == 0) {
+      F.AtEof = true;
+      F.LineLength = 0;
+      if (feed.EndPremature()) F.PrematureEof = true;
+      break;
+    }
+    EnsureTable(table, count + n, F, limit);
+    TLineEntry* out = table.data() + count + 1;
+    int32_t longest = F.Longest;
+    bool premature = false;
+    for (int32_t k = 0; k < n; ++k) {
+      out[k] = lines[k].entry;
+      longest = MaxInt(longest, lines[k].entry.Length);
+      premature |= lines[k].premature;
+    }
+    if (before != nullptr)
+      for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(count + 1 + k)] = lines[k].before;
+    F.Longest = longest;
+    if (premature) F.PrematureEof = true;
+    F.LineLength = lines[n - 1].entry.Length;
+    F.LinesRead += n;
+    count += n;
   }
-  if (L->premature) F.PrematureEof = true;
-  F.LineLength = L->entry.Length;
-  if (F.LineLength > F.Longest) F.Longest = F.LineLength;
-  ++F.LinesRead;
-  EnsureTable(table, count, F, run.SetLimit());
-  TLineEntry& E = table[static_cast<std::size_t>(count)];
-  E = L->entry;
-  raw = KeptRawLine(E);
-  if (before != nullptr) (*before)[static_cast<std::size_t>(count)] = L->before;
-  return true;
+  return count;
+}
+
+// The set from both feeds. The alternating reading compares each pair of
+// lines as it goes, until one differs; a file that ends within the set
+// counts as a difference too.
+void ReadSetFromFeeds(CompareRun& run, int32_t& j, int32_t& i) {
+  TCompareOptions& o = run.Opt;
+  TInputFile& NF = run.NewFile;
+  TInputFile& OF = run.OldFile;
+  const int32_t limit = run.SetLimit();
+  const bool states = o.AnyDpOption();
+  j = TakeFedLines(NF, *run.NewFeed, run.NewLineTable, states ? &run.NewDpBefore : nullptr, limit);
+  i = TakeFedLines(OF, *run.OldFeed, run.OldLineTable, states ? &run.OldDpBefore : nullptr, limit);
+  if (run.host->ProgressEnabled())
+    for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
+      if (t <= j) ReadProgress(run, t);
+      if (t <= i) ReadProgress(run, t);
+    }
+  if (o.LinesDiffer) return;
+  bool differ = NF.AtEof || OF.AtEof || i != j;
+  for (int32_t k = 1; k <= j && !differ; ++k) {
+    const TLineEntry& N = run.NewLineTable[static_cast<std::size_t>(k)];
+    const TLineEntry& O = run.OldLineTable[static_cast<std::size_t>(k)];
+    differ = N.Length != O.Length || !SameBytes(KeptRawLine(N), KeptRawLine(O), static_cast<std::size_t>(N.Length));
+  }
+  o.LinesDiffer = differ;
 }
 
 // A set whose lines differ nowhere is neither processed nor matched: its
@@ -510,30 +548,23 @@ void ReadInput(CompareRun& run) {
   if (fed && o.AnyDpOption())
     for (auto* before : {&run.NewDpBefore, &run.OldDpBefore})
       if (before->size() < static_cast<std::size_t>(limit) + 3) before->resize(static_cast<std::size_t>(limit) + 3);
-  const char* newRaw = NF.LineBuffer;
-  const char* oldRaw = OF.LineBuffer;
 
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
   if (fed) {
+    ReadSetFromFeeds(run, j, i);
   } else if (ReadWholeFilesApart(run)) {
     j = NF.StoredCount;
     i = OF.StoredCount;
   }
-  while (!(NF.AtEof && OF.AtEof)) {
+  while (!fed && !(NF.AtEof && OF.AtEof)) {
     const bool newFull = limit > 0 && j + 1 > limit;
     const bool newBottom = o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom;
     if (newFull || newBottom) {
       if (!newBottom) break;
       NF.AtEof = true;
     }
-    if (!NF.AtEof && fed) {
-      if (TakeFedLine(run, NF, *newFeed, run.NewLineTable, o.AnyDpOption() ? &run.NewDpBefore : nullptr, j + 1,
-                      newRaw)) {
-        ++j;
-        ReadProgress(run, j);
-      }
-    } else if (!NF.AtEof) {
+    if (!NF.AtEof) {
       ReadLine(run, NF);
       if (!NF.AtEof) {
         ++j;
@@ -549,13 +580,7 @@ void ReadInput(CompareRun& run) {
       if (!oldBottom) break;
       OF.AtEof = true;
     }
-    if (!OF.AtEof && fed) {
-      if (TakeFedLine(run, OF, *oldFeed, run.OldLineTable, o.AnyDpOption() ? &run.OldDpBefore : nullptr, i + 1,
-                      oldRaw)) {
-        ++i;
-        ReadProgress(run, i);
-      }
-    } else if (!OF.AtEof) {
+    if (!OF.AtEof) {
       ReadLine(run, OF);
       if (!OF.AtEof) {
         ++i;
@@ -568,7 +593,7 @@ void ReadInput(CompareRun& run) {
     if (!o.LinesDiffer) {
       if (!o.CcolActive) {
         o.LinesDiffer = !(!NF.AtEof && NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
-                          SameBytes(newRaw, oldRaw, static_cast<std::size_t>(NF.LineLength)));
+                          SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
       } else {
         const int32_t newComp = run.NewLineTable[j].CompLength;
         const int32_t oldComp = i > 0 ? run.OldLineTable[i].CompLength : 0;

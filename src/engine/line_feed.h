@@ -54,6 +54,13 @@ class LineFeed {
     }
     return GetSlow(index);
   }
+  // Up to `most` lines from `index` on that lie together in memory, waiting
+  // for the first; 0 once the file is known to end before `index`.
+  int32_t GetRun(int32_t index, int32_t most, const Line*& first) {
+    first = Get(index);
+    if (first == nullptr) return 0;
+    return most < cachedEnd_ - index ? most : cachedEnd_ - index;
+  }
   // Whether the read that met the end of the file saw an end-of-file
   // character with more bytes after it.
   bool EndPremature();
