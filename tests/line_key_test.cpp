@@ -14,21 +14,30 @@ TEST(LineKey, OnePassAgreesWithSqueezeThenSum) {
   std::mt19937 random(12345);
   const std::string alphabet = "  \x01" "abcXYZ09;{}\xff\x80";
   for (int round = 0; round < 20000; ++round) {
-    const int n = static_cast<int>(random() % 70);
+    // Short lines mostly; some as long as a line can be, in both ways.
+    const int n = static_cast<int>(round % 10 == 0 ? random() % 1025 : random() % 70);
     std::string text;
     const bool blankHeavy = round % 3 == 0;
     for (int k = 0; k < n; ++k)
       text += blankHeavy && random() % 2 ? ' ' : alphabet[random() % alphabet.size()];
-    std::string a = text + "\0\0\0\0";
-    std::string b = a;
+    const std::string a0 = text + std::string(4, '\0');
+    std::string a = a0;
     const int lengthA = SqueezeBlanks(a.data(), n);
     const int16_t keyA = LineKey(a.data(), lengthA);
-    TLineEntry E;
-    E.Text = b.data();
-    SqueezeAndKey(E, n);
-    ASSERT_EQ(E.KeyLength, lengthA) << text;
-    ASSERT_EQ(E.Key, keyA) << text;
-    ASSERT_EQ(a.substr(0, static_cast<std::size_t>(lengthA)), b.substr(0, static_cast<std::size_t>(lengthA))) << text;
+    using Way = void (*)(TLineEntry&, int);
+    for (Way way : {Way{SqueezeAndKey}, Way{SqueezeAndKeyPlain},
+#if defined(__x86_64__) || defined(__i386__)
+                    Way{SqueezeAndKeyShuffled}
+#endif
+         }) {
+      std::string b = a0;
+      TLineEntry E;
+      E.Text = b.data();
+      way(E, n);
+      ASSERT_EQ(E.KeyLength, lengthA) << text;
+      ASSERT_EQ(E.Key, keyA) << text;
+      ASSERT_EQ(a.substr(0, static_cast<std::size_t>(lengthA)), b.substr(0, static_cast<std::size_t>(lengthA))) << text;
+    }
   }
 }
 

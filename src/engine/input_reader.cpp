@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -695,7 +698,7 @@ int16_t LineKey(const char* T, int keyLength) {
 
 // SqueezeBlanks and LineKey in one pass: the key sums the kept bytes at even
 // positions as low bytes and at odd positions as high bytes of 16-bit words.
-void SqueezeAndKey(TLineEntry& E, int n) {
+void SqueezeAndKeyPlain(TLineEntry& E, int n) {
   char* T = E.Text;
   int m = 0;
   uint32_t sum = 0;
@@ -754,6 +757,97 @@ void SqueezeAndKey(TLineEntry& E, int n) {
   const uint16_t key = static_cast<uint16_t>(sum);
   E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// For each pattern of kept bytes among eight, the shuffle that moves them
+// to the front.
+struct KeepShuffles {
+  alignas(16) unsigned char index[256][8];
+  constexpr KeepShuffles() : index{} {
+    for (int mask = 0; mask < 256; ++mask) {
+      int m = 0;
+      for (int b = 0; b < 8; ++b)
+        if (mask & (1 << b)) index[mask][m++] = static_cast<unsigned char>(b);
+      for (; m < 8; ++m) index[mask][m] = 0x80;
+    }
+  }
+};
+constexpr KeepShuffles kKeepShuffles;
+
+// The 16-bit little-endian words of T[0, n) summed, n even.
+__attribute__((target("ssse3"))) uint32_t WordSum(const char* T, int n) {
+  uint32_t sum = 0;
+  int k = 0;
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
+    const __m128i even = _mm_sad_epu8(_mm_and_si128(v, lowBytes), zero);
+    const __m128i odd = _mm_sad_epu8(_mm_srli_epi16(v, 8), zero);
+    sum += static_cast<uint32_t>(_mm_cvtsi128_si32(even) + _mm_extract_epi16(even, 4)) +
+           (static_cast<uint32_t>(_mm_cvtsi128_si32(odd) + _mm_extract_epi16(odd, 4)) << 8);
+  }
+  const auto* b = reinterpret_cast<const unsigned char*>(T);
+  for (; k < n; k += 2) sum += b[k] + 256u * b[k + 1];
+  return sum;
+}
+
+}  // namespace
+
+// The same with the kept bytes of sixteen moved by two byte shuffles, and
+// the key summed over the squeezed text afterwards.
+__attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E, int n) {
+  char* T = E.Text;
+  int m = 0;
+  int k = 0;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  // The stores never pass the sixteen bytes already loaded: m <= k.
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
+    const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))) & 0xFFFFu;
+    if (keep == 0xFFFFu) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(T + m), v);
+      m += 16;
+    } else if (keep != 0) {
+      const unsigned lo = keep & 0xFFu, hi = keep >> 8;
+      const __m128i first = _mm_shuffle_epi8(
+          v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles.index[lo])));
+      const __m128i second = _mm_shuffle_epi8(
+          _mm_srli_si128(v, 8), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles.index[hi])));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(T + m), first);
+      m += __builtin_popcount(lo);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(T + m), second);
+      m += __builtin_popcount(hi);
+    }
+  }
+  for (; k < n; ++k)
+    if (T[k] != ' ') T[m++] = T[k];
+  int length = m;
+  if (m == 0) {
+    T[0] = 0;
+    T[1] = 0;
+    length = 1;
+  } else if (m % 2 != 0) {
+    T[m] = 0;
+    length = m + 1;
+  }
+  E.KeyLength = static_cast<int16_t>(length);
+  const uint16_t key = static_cast<uint16_t>(WordSum(T, length == 1 ? 2 : length));
+  E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
+}
+
+void SqueezeAndKey(TLineEntry& E, int n) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  if (shuffles)
+    SqueezeAndKeyShuffled(E, n);
+  else
+    SqueezeAndKeyPlain(E, n);
+}
+#else
+void SqueezeAndKey(TLineEntry& E, int n) { SqueezeAndKeyPlain(E, n); }
+#endif
 
 namespace {
 

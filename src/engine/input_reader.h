@@ -47,6 +47,12 @@ int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);
 // Both of the above on E.Text over n bytes, setting KeyLength and Key.
 void SqueezeAndKey(TLineEntry& E, int n);
+// Its two ways, the first for any processor, the second with byte shuffles
+// (x86 with SSSE3); SqueezeAndKey takes the second where it can.
+void SqueezeAndKeyPlain(TLineEntry& E, int n);
+#if defined(__x86_64__) || defined(__i386__)
+void SqueezeAndKeyShuffled(TLineEntry& E, int n);
+#endif
 
 // Modification time of an opened file as "short date, blank, long time" in
 // the user's locale (strftime %x %X).
