@@ -136,7 +136,24 @@ void LineMatcher::Setup() {
       equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
       equal.LowestOfEach(N_, newCount_);
     }
+    // The walk's first steps are loads that depend on each other (bucket,
+    // entry, text): started some lines ahead, their misses overlap.
+    constexpr int32_t kFar = 16, kNear = 8;
+    auto prefetchHead = [&](int32_t n, bool text) {
+      if (!walk || n > newCount_) return;
+      const TLineEntry& A = N_[n];
+      const int32_t h = keyHash_[static_cast<std::size_t>(A.Key & 0x1FFF)];
+      if (h >= oldEnd) return;
+      if (text) {
+        __builtin_prefetch(O_[h].Text);
+      } else {
+        __builtin_prefetch(&O_[h]);
+        __builtin_prefetch(A.Text);
+      }
+    };
     for (int32_t n = 1; n <= newCount_; ++n) {
+      prefetchHead(n + kFar, false);
+      prefetchHead(n + kNear, true);
       TLineEntry& E = N_[n];
       if (E.DpLine) continue;
       const int32_t b =
