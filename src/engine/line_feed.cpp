@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/dp_filters.h"
 #include "engine/input_reader.h"
@@ -117,7 +118,10 @@ const LineFeed::Line* LineFeed::GetSlow(int32_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
   cv_.wait(lock, [&] { return produced_ > index || ended_; });
   if (failure_) std::rethrow_exception(failure_);
-  if (index >= produced_ || live_.empty() || index < live_.front()->base) return nullptr;
+  if (index >= produced_) return nullptr;
+  // A line given up by Release is never asked for again: asking is a fault
+  // of the caller, not the end of the file.
+  if (live_.empty() || index < live_.front()->base) throw std::logic_error("line asked for after its release");
   Chunk* chunk = live_[static_cast<std::size_t>((index - live_.front()->base) / kChunkLines)].get();
   cached_ = chunk;
   cachedBase_ = chunk->base;

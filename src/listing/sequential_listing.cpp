@@ -87,6 +87,18 @@ void Hand(CompareRun& run, std::string_view line) {
     EmitListedLine(run, line);
 }
 
+// E's text becomes the line as read again. Where that is the raw copy kept
+// behind the compare text, the text points at the copy: the compare text
+// is no longer needed, and copying it over costs a pass over every line.
+void TakeReadLine(const CompareRun& run, TLineEntry& E, const char* line) {
+  if (run.RawKept && line != run.BlankBuffer.data()) {
+    E.Text = const_cast<char*>(line);  // the kept copy lies in E's own allocation
+    E.RawInText = true;
+  } else {
+    std::memcpy(E.Text, line, static_cast<std::size_t>(E.Length));
+  }
+}
+
 void PrePassOld(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   TInputFile& F = run.OldFile;
@@ -95,7 +107,7 @@ void PrePassOld(CompareRun& run) {
     TLineEntry& E = run.Old(k);
     const char* line = ReReadLine(run, F, k);
     E.Length = static_cast<int16_t>(F.LineLength);
-    std::memcpy(E.Text, line, static_cast<std::size_t>(E.Length));
+    TakeReadLine(run, E, line);
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.OldPartDpLines;
@@ -126,7 +138,7 @@ void PrePassNew(CompareRun& run) {
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
     TLineEntry& E = run.New(k);
     E.ListText = nullptr;
-    std::memcpy(E.Text, ReReadLine(run, F, k), static_cast<std::size_t>(E.Length));
+    TakeReadLine(run, E, ReReadLine(run, F, k));
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.NewPartDpLines;
@@ -348,7 +360,7 @@ void MarkIdenticalSet(CompareRun& run) {
     TLineEntry& O = run.Old(i);
     const char* line = ReReadLine(run, run.NewFile, i);
     N.Length = static_cast<int16_t>(run.NewFile.LineLength);
-    std::memcpy(N.Text, line, static_cast<std::size_t>(N.Length));
+    TakeReadLine(run, N, line);
     // With a Dp option the compare phase has classified the line already;
     // the Old line of an identical set shares its classification.
     if (o.DpActive) {
