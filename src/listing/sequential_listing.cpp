@@ -136,6 +136,13 @@ void PrePassNew(CompareRun& run) {
   int32_t matchedRun = 0;
   int32_t lastEqualPartner = 0;
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
+    // The reformat test reads both lines of a pair: fetched a few pairs
+    // ahead, their cache misses overlap.
+    if (k + 8 <= F.StoredCount) {
+      const TLineEntry& A = run.New(k + 8);
+      if (A.Matched) __builtin_prefetch(run.Old(A.Partner).Text);
+      if (run.RawKept && A.Text != nullptr) __builtin_prefetch(A.RawInText ? A.Text : A.Text + A.Length + 4);
+    }
     TLineEntry& E = run.New(k);
     E.ListText = nullptr;
     TakeReadLine(run, E, ReReadLine(run, F, k));
