@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/input_reader.h"
+#include "engine/ranked_lines.h"
 #include "fake_host.h"
 
 namespace lintrova::test {
@@ -382,6 +383,37 @@ TEST(MovedRandom, PairingIsConsistent) {
       const Outcome out = Compare(newLines, oldLines, s.dp ? 1 : 0);
       CheckConsistent(newLines, oldLines, out, s.dp);
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Lines leave the free lines between the sweeps of the moved-line search a
+// range at a time; cutting the stretches around each range must leave what
+// building them again gives.
+TEST(RankedClassesTest, IsolatingRangesMatchesBuildingAgain) {
+  std::mt19937 rng(4711);
+  for (int c = 0; c < 300; ++c) {
+    const int32_t ranked = 1 + static_cast<int32_t>(rng() % 200);
+    std::vector<int32_t> classes;
+    while (static_cast<int32_t>(classes.size()) < ranked)
+      classes.insert(classes.end(), 1 + rng() % 12, 1 + static_cast<int32_t>(rng() % 4));
+    classes.resize(static_cast<std::size_t>(ranked));
+    const auto own = [](int32_t r) { return -1000 - r; };
+    RankedClasses updated;
+    updated.Build(ranked, [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; });
+    for (int step = 0; step < 8; ++step) {
+      const int32_t p = static_cast<int32_t>(rng() % static_cast<unsigned>(ranked));
+      const int32_t q = MinInt(ranked - 1, p + static_cast<int32_t>(rng() % 6));
+      updated.Isolate(p, q, own);
+      for (int32_t r = p; r <= q; ++r) classes[static_cast<std::size_t>(r)] = own(r);
+      RankedClasses built;
+      built.Build(ranked, [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; });
+      for (int32_t r = 0; r < ranked; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        ASSERT_EQ(updated.cls[i], built.cls[i]) << "case " << c << " rank " << r;
+        ASSERT_EQ(updated.ahead[i], built.ahead[i]) << "case " << c << " rank " << r;
+        ASSERT_EQ(updated.behind[i], built.behind[i]) << "case " << c << " rank " << r;
+      }
     }
   }
 }

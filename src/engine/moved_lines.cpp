@@ -49,6 +49,19 @@ class MovedLineFinder {
   // they let a run be followed a whole stretch of one repeated line at once.
   void BuildClasses();
   void BuildFreeStretches();
+  // Lines leave the free lines only by being marked moved, a run of ranks
+  // at a time on each side: the stretches are brought up to date for those
+  // ranges instead of being built again before each scan.
+  void IsolateMarkedRuns();
+  static int32_t OwnNewClass(int32_t r) { return -(1 << 30) - (1 << 28) - r; }
+  static int32_t OwnOldClass(int32_t r) { return -(1 << 29) - r; }
+  // The next free Old line after o along its chain, or past the last line.
+  // The table holds for each line a later line of its chain with no free
+  // line between; it is followed on, and shortened, where that line is no
+  // longer free, which gives what building it again would.
+  int32_t NextFreeInChain(int32_t o);
+  std::vector<std::pair<int32_t, int32_t>> markedNew_, markedOld_;  // rank ranges marked since the last scan
+  bool stretchesBuilt_ = false;
   std::vector<int32_t> newClass_, oldClass_;
   RankedLines newRank_, oldRank_;
   RankedClasses newFree_, oldFree_;
@@ -126,11 +139,11 @@ void MovedLineFinder::BuildFreeStretches() {
   // through it.
   newFree_.Build(newRank_.ranked, [this](int32_t r) {
     const int32_t n = newRank_.Line(r);
-    return FreeNew(n) ? newClass_[n] : -(1 << 30) - (1 << 28) - r;
+    return FreeNew(n) ? newClass_[n] : OwnNewClass(r);
   });
   oldFree_.Build(oldRank_.ranked, [this](int32_t r) {
     const int32_t o = oldRank_.Line(r);
-    return FreeOld(o) ? oldClass_[o] : -(1 << 29) - r;
+    return FreeOld(o) ? oldClass_[o] : OwnOldClass(r);
   });
   nextFreeInChain_.assign(static_cast<std::size_t>(oldCount_) + 2, oldEnd_);
   for (int32_t o = oldCount_; o >= 1; --o) {
@@ -138,6 +151,26 @@ void MovedLineFinder::BuildFreeStretches() {
     if (link <= o || link > oldCount_) continue;  // the chain ends here
     nextFreeInChain_[o] = FreeOld(link) ? link : nextFreeInChain_[link];
   }
+}
+
+void MovedLineFinder::IsolateMarkedRuns() {
+  for (const auto& [p, q] : markedNew_) newFree_.Isolate(p, q, OwnNewClass);
+  for (const auto& [p, q] : markedOld_) oldFree_.Isolate(p, q, OwnOldClass);
+  markedNew_.clear();
+  markedOld_.clear();
+}
+
+int32_t MovedLineFinder::NextFreeInChain(int32_t o) {
+  int32_t x = nextFreeInChain_[static_cast<std::size_t>(o)];
+  int32_t found = x;
+  while (found <= oldCount_ && !FreeOld(found)) found = nextFreeInChain_[static_cast<std::size_t>(found)];
+  while (x != found) {
+    const int32_t next = nextFreeInChain_[static_cast<std::size_t>(x)];
+    nextFreeInChain_[static_cast<std::size_t>(x)] = found;
+    x = next;
+  }
+  nextFreeInChain_[static_cast<std::size_t>(o)] = found;
+  return found;
 }
 
 void MovedLineFinder::Run() {
@@ -151,7 +184,12 @@ void MovedLineFinder::Run() {
     } else {
       while (newStart_ <= newCount_ && !FreeNew(newStart_)) newStart_ = NextN(newStart_);
     }
-    BuildFreeStretches();
+    if (stretchesBuilt_) {
+      IsolateMarkedRuns();
+    } else {
+      BuildFreeStretches();
+      stretchesBuilt_ = true;
+    }
     Scan();
     if (list_.Count == 0) break;
     ApplyMovedRuns();
@@ -172,7 +210,7 @@ void MovedLineFinder::Scan() {
       N_[n].Partner = o;
     }
     restart_ = NextN(n);
-    if (o <= oldCount_ && !FreeOld(o)) o = nextFreeInChain_[o];
+    if (o <= oldCount_ && !FreeOld(o)) o = NextFreeInChain(o);
     // n's stretch of free lines of its text: A of them after n, A' before.
     const int32_t rn = newRank_.Before(n);
     const int32_t A = newFree_.ahead[rn] - 1, A1 = newFree_.behind[rn] - 1;
@@ -213,7 +251,7 @@ void MovedLineFinder::Scan() {
         RecordMovedRun(n, co, 1 + k, n1, o1);
         if (n1 > restart_) restart_ = n1;
       }
-      o = nextFreeInChain_[oldRank_.Line(e)];
+      o = NextFreeInChain(oldRank_.Line(e));
     }
     if (skippedAhead >= 0) {
       const int32_t n1 = newRank_.Line(rn + 1 + skippedAhead);
@@ -282,6 +320,12 @@ void MovedLineFinder::MarkMovedRun(int32_t k) {
   const RunRecord& R = list_.Slot[k];
   int32_t n = R.NewFirst;
   int32_t o = R.OldFirst;
+  if (R.Pairs > 0) {
+    // NextN and NextO step from rank to rank.
+    const int32_t rn = newRank_.Before(n), ro = oldRank_.Before(o);
+    markedNew_.emplace_back(rn, rn + R.Pairs - 1);
+    markedOld_.emplace_back(ro, ro + R.Pairs - 1);
+  }
   for (int32_t i = 0; i < R.Pairs; ++i) {
     N_[n].Partner = o;
     O_[o].Partner = n;

@@ -61,6 +61,28 @@ struct RankedClasses {
     for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && cls[r] == cls[r + 1] ? ahead[r + 1] + 1 : 1;
     for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
   }
+
+  // Ranks p..q take classes of their own, ownClass(r), each one distinct
+  // from every other class: the stretches that ran into the range are cut
+  // at its edges, and the arrays are what Build would give for the classes
+  // so changed, at the cost of the range and the two stretches cut.
+  template <class OwnClass>
+  void Isolate(int32_t p, int32_t q, OwnClass ownClass) {
+    const auto ranked = static_cast<int32_t>(cls.size()) - 1;
+    if (q > ranked - 1) q = ranked - 1;
+    if (p < 0 || p > q) return;
+    if (p > 0 && cls[p - 1] == cls[p])
+      for (int32_t x = p - behind[p - 1]; x < p; ++x) ahead[x] = p - x;
+    if (q + 1 < ranked && cls[q + 1] == cls[q]) {
+      const int32_t end = q + ahead[q + 1];
+      for (int32_t x = q + 1; x <= end; ++x) behind[x] = x - q;
+    }
+    for (int32_t x = p; x <= q; ++x) {
+      cls[x] = ownClass(x);
+      ahead[x] = 1;
+      behind[x] = 1;
+    }
+  }
 };
 
 // Equal pairs (i + t, j + t), t = 0, 1, ... (or i - t, j - t backwards):
