@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ struct Outcome {
 using Setup = std::function<void(FakeHost&)>;
 
 Outcome Compare(const std::string& newBytes, const std::string& oldBytes, const Setup& setup = {},
-                const std::string& listType = "Long") {
+                const std::string& listType = "Long", int64_t halvesAbove = -1) {
   TempDir dir;
   FakeHost host;
   host.listType = listType;
@@ -91,6 +92,7 @@ Outcome Compare(const std::string& newBytes, const std::string& oldBytes, const 
   host.Tick("Clnc");
   if (setup) setup(host);
   CompareRun run(host);
+  if (halvesAbove >= 0) run.ListHalvesAbove = halvesAbove;
   Outcome out;
   out.rc = RunLineListCompare(run, out.result);
   out.list1 = FakeHost::Lines(host.list1);
@@ -635,6 +637,59 @@ TEST(LineListInput, LongLineSplitsIntoPiecesThatAreDuplicates) {
   EXPECT_EQ(r.list1[1], "ID  ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8 N-REF# "
                         "CHG-TYPE O-REF#");
   EXPECT_EQ(r.OldBody()[1], "XO- " + std::string(80, 'x') + " 00002 Old-Dupe  00001");
+}
+
+// Large lists are read by two threads each, from the start and from the
+// first line end past the middle; what stands at the middle must not change
+// a line: line ends of every kind, a line longer than a physical line
+// across it, an end-of-file character before or after it.
+TEST(LineListInput, TwoReadersPerFileListAsOne) {
+  std::mt19937 rng(2026);
+  const std::string kLong(2500, 'L');
+  const std::vector<std::string> kAtMiddle = {"\n", "\r\n", "\r", "\r\r\n", kLong + "\n", std::string(1024, 'x') + "\n",
+                                              std::string(1023, 'y') + "\r\n", "\x1A" "after\n", "a b\tC\n"};
+  for (std::size_t c = 0; c < kAtMiddle.size() * 3; ++c) {
+    auto list = [&](int n, const char* end) {
+      std::string out;
+      for (int k = 0; k < n; ++k) {
+        out += (rng() % 5 == 0 ? "Item " : "item ") + std::to_string(rng() % 9000) + (rng() % 7 == 0 ? "  x" : "");
+        out += end;
+      }
+      return out;
+    };
+    const char* end = c % 3 == 0 ? "\n" : c % 3 == 1 ? "\r\n" : "\r";
+    // Large enough for the Old side to be read beside the New side.
+    std::string oldBytes = list(30000, end);
+    std::string newBytes = list(28000, end);
+    // The special stretch just before the middle of one file or the other.
+    std::string& target = c % 2 == 0 ? newBytes : oldBytes;
+    target.insert(target.size() / 2 - kAtMiddle[c % kAtMiddle.size()].size() / 2, kAtMiddle[c % kAtMiddle.size()]);
+    // The longest line in the later half: it sets the listing's width.
+    if (c % 2 == 1) newBytes.insert(newBytes.size() * 3 / 4, std::string(60, 'z') + end);
+    // An end-of-file character there: the end of the list, or a character of
+    // a line with Ieof.
+    if (c % 4 == 2) oldBytes.insert(oldBytes.size() * 3 / 4, "\x1A" "tail");
+    const std::vector<std::string> kTicks[] = {{}, {"Icas"}, {"Ieof"}, {"Xtab"}, {"Sbsl", "Rovr"}, {"Ieof", "Xtab"}};
+    const std::vector<std::string>& ticks = kTicks[c % 6];
+    const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
+    const std::string type = kTypes[c % 4];
+    const Outcome one = Compare(newBytes, oldBytes, Ticks(ticks), type, std::numeric_limits<int64_t>::max());
+    const Outcome two = Compare(newBytes, oldBytes, Ticks(ticks), type, 0);
+    SCOPED_TRACE("case " + std::to_string(c) + " " + type);
+    ASSERT_EQ(one.rc, two.rc);
+    ASSERT_EQ(one.result, two.result);
+    // The file lines name different temporary files.
+    auto body = [](const Lines& all) {
+      Lines out;
+      for (const std::string& line : all)
+        if (line.rfind("New File = ", 0) != 0 && line.rfind("Old File = ", 0) != 0) out.push_back(line);
+      return out;
+    };
+    ASSERT_EQ(body(one.list1), body(two.list1));
+    ASSERT_EQ(body(one.list2), body(two.list2));
+    ASSERT_EQ(one.totals.Matches, two.totals.Matches);
+    ASSERT_EQ(one.totals.NewLongest, two.totals.NewLongest);
+  }
 }
 
 TEST(LineListInput, OldFileOf200000Lines) {

@@ -226,6 +226,8 @@ void PrepareRun(CompareRun& run) {
   run.OldDpBefore.clear();
   run.Arena.Reset();
   run.OldListArena.Reset();
+  run.NewHalfArena.Reset();
+  run.OldHalfArena.Reset();
   run.SetSize.Lines = host.CompareSetLines();
   TCompareOptions& o = run.Opt;
   o.InputExhausted = true;
@@ -309,6 +311,8 @@ void ComparePasses(CompareRun& run) {
 void FreeLineTexts(CompareRun& run) {
   run.Arena.Reset();
   run.OldListArena.Reset();
+  run.NewHalfArena.Reset();
+  run.OldHalfArena.Reset();
 }
 
 void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {

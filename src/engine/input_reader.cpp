@@ -86,7 +86,9 @@ bool Refill(TInputFile& F) {
   F.BufRemaining = 0;
   if (F.Handle < 0) return false;
   for (;;) {
-    ssize_t got = read(F.Handle, F.ReadBuffer.data(), F.ReadBuffer.size());
+    // At the reader's own offset, not the descriptor's: readers of the same
+    // file on other threads keep theirs.
+    ssize_t got = pread(F.Handle, F.ReadBuffer.data(), F.ReadBuffer.size(), F.BufFileOffset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // end of file, or a read error taken as the end
     F.BufRemaining = static_cast<int32_t>(got);

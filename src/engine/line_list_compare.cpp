@@ -1,6 +1,7 @@
 #include "engine/line_list_compare.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -488,6 +489,8 @@ void MatchLineLists(CompareRun& run) {
 void FreeLineLists(CompareRun& run) {
   run.Arena.Reset();  // every Text and ListText of both lists
   run.OldListArena.Reset();
+  run.NewHalfArena.Reset();
+  run.OldHalfArena.Reset();
   run.Spare.reset();
   run.SpareBytes = 0;
   run.NewLineTable.clear();
@@ -526,6 +529,112 @@ void KeyLine(const TCompareOptions& o, TLineEntry& E) {
   SqueezeAndKey(E, E.Length);
 }
 
+// A line of a list read without Dp options and compare columns, stored
+// and keyed as StoreListLine and KeyLine leave it.
+void StoreKeyedLine(const CompareRun& run, const TInputFile& F, TLineEntry& E, TextArena& arena) {
+  const TCompareOptions& o = run.Opt;
+  E.Length = static_cast<int16_t>(F.LineLength);
+  const auto length = static_cast<std::size_t>(E.Length);
+  E.RawInText = run.RawKept && KeyingKeepsLine(o, F);
+  const bool keepRaw = run.RawKept && !E.RawInText;
+  E.Text = arena.Allocate(length + 4 + (keepRaw ? length : 0));
+  std::memcpy(E.Text, F.LineBuffer, length);
+  if (keepRaw) std::memcpy(E.Text + length + 4, F.LineBuffer, length);
+  KeyLine(o, E);
+}
+
+// The later part of a list file, from the line start nearest its middle,
+// read on a thread of its own while the file's reader reads up to there. A
+// line read depends only on the byte it starts from, so these are the lines
+// that reader would go on to read; it takes them over once it gets there.
+class SecondHalf {
+ public:
+  SecondHalf(const CompareRun& run, const TInputFile& F, TextArena& arena) : run_(run), arena_(arena) {
+    const TCompareOptions& o = run.Opt;
+    struct stat st {};
+    if (o.PcmpNew || o.PcmpOld || F.Handle < 0 || F.ConsumedOffset() != 0 || fstat(F.Handle, &st) != 0 ||
+        !S_ISREG(st.st_mode) || static_cast<int64_t>(st.st_size) < run.ListHalvesAbove)
+      return;
+    // The first line feed past the middle ends a line whatever precedes it.
+    const int64_t middle = static_cast<int64_t>(st.st_size) / 2;
+    std::vector<char> probe(65536);
+    const ssize_t got = pread(F.Handle, probe.data(), probe.size(), middle);
+    if (got <= 0) return;
+    const auto* feed = static_cast<const char*>(std::memchr(probe.data(), '\n', static_cast<std::size_t>(got)));
+    if (feed == nullptr) return;
+    const int64_t split = middle + (feed - probe.data()) + 1;
+    if (split >= static_cast<int64_t>(st.st_size)) return;
+    const auto ends = std::count(probe.data(), probe.data() + got, '\n');
+    const double perByte = static_cast<double>(ends) / static_cast<double>(got);
+    ReserveAdvised(lines_, static_cast<std::size_t>(static_cast<double>(st.st_size - split) * perByte * 1.1) + 1024);
+    reader_.Handle = F.Handle;
+    reader_.ReadBuffer.assign(kReadBufferSize, 0);
+    reader_.BufFileOffset = split;
+    try {
+      thread_ = std::thread([this] { Read(); });
+      split_ = split;
+    } catch (const std::system_error&) {
+      // No thread to be had: one reader reads it all.
+    }
+  }
+  ~SecondHalf() { Stop(); }
+  SecondHalf(const SecondHalf&) = delete;
+  SecondHalf& operator=(const SecondHalf&) = delete;
+
+  // Where F's reader stops to take over (-1: it reads to the end itself).
+  // False when it is there; a reader past it (which no line end allows)
+  // goes on alone.
+  bool ReadOn(const TInputFile& F) {
+    if (split_ < 0 || F.ConsumedOffset() < split_) return true;
+    if (F.ConsumedOffset() == split_) return false;
+    Stop();
+    return true;
+  }
+  // F's reader is at the split: the lines from there go onto L, and F is
+  // left as reading them would leave it. Returns their count.
+  int32_t HandOver(TInputFile& F, std::vector<TLineEntry>& L) {
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    L.insert(L.end(), lines_.begin(), lines_.end());
+    F.LinesRead += reader_.LinesRead;
+    F.Longest = MaxInt(F.Longest, reader_.Longest);
+    if (reader_.PrematureEof) F.PrematureEof = true;
+    F.AtEof = reader_.AtEof;
+    F.LineLength = reader_.LineLength;
+    reader_.Handle = -1;
+    split_ = -1;
+    return static_cast<int32_t>(lines_.size());
+  }
+  void Stop() {
+    cancel_ = true;
+    if (thread_.joinable()) thread_.join();
+    reader_.Handle = -1;
+    split_ = -1;
+  }
+
+ private:
+  void Read() {
+    try {
+      while (!cancel_.load(std::memory_order_relaxed)) {
+        ReadLineWith(reader_, false, run_.Opt.Ieof);
+        if (reader_.AtEof) break;
+        StoreKeyedLine(run_, reader_, lines_.emplace_back(), arena_);
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  const CompareRun& run_;
+  TextArena& arena_;
+  TInputFile reader_;
+  std::vector<TLineEntry> lines_;
+  int64_t split_ = -1;
+  std::atomic<bool> cancel_{false};
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // The Old list as ReadLineLists and ProcessLineLists leave it, and its
 // index; false when cancelled. Runs beside the New side: touches only the
 // Old file, its table and texts, and reads the options.
@@ -535,6 +644,7 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   std::vector<TLineEntry>& OL = run.OldLineTable;
   int32_t i = 0;
   bool cancelled = false;
+  SecondHalf half(run, OF, run.OldHalfArena);
   while (!OF.AtEof) {
     if (cancel.load(std::memory_order_relaxed)) {
       cancelled = true;
@@ -544,20 +654,14 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
       OF.AtEof = true;
       break;
     }
+    if (!half.ReadOn(OF)) {
+      i += half.HandOver(OF, OL);
+      continue;
+    }
     ReadLine(run, OF);
     if (OF.AtEof) break;
     ++i;
-    // As StoreListLine fills an entry without compare columns.
-    TLineEntry& E = OL.emplace_back();
-    E.Length = static_cast<int16_t>(OF.LineLength);
-    const auto length = static_cast<std::size_t>(E.Length);
-    E.RawInText = run.RawKept && KeyingKeepsLine(o, OF);
-    const bool keepRaw = run.RawKept && !E.RawInText;
-    E.Text = run.OldListArena.Allocate(length + 4 + (keepRaw ? length : 0));
-    std::memcpy(E.Text, OF.LineBuffer, length);
-    if (keepRaw) std::memcpy(E.Text + length + 4, OF.LineBuffer, length);
-    if (o.Dcob && E.Length >= 7 && OF.LineBuffer[6] == '*') E.DpLine = true;
-    KeyLine(o, E);
+    StoreKeyedLine(run, OF, OL.emplace_back(), run.OldListArena);
     if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
   }
   OF.LineCount = OF.StoredCount = i;
@@ -612,10 +716,15 @@ void OverlappedListSteps(CompareRun& run) {
   } joiner{oldSide, cancel};
 
   int32_t j = 0;
+  SecondHalf half(run, NF, run.NewHalfArena);
   while (!NF.AtEof && !host.StopRequested()) {
     if (o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom) {
       NF.AtEof = true;
       break;
+    }
+    if (!half.ReadOn(NF)) {
+      j += half.HandOver(NF, NL);
+      continue;
     }
     ReadLine(run, NF);
     if (NF.AtEof) break;

@@ -61,6 +61,9 @@ struct CompareRun {
   // Texts of the Old file when a thread of its own reads it (a line-list
   // compare, or a compare set of all lines).
   TextArena OldListArena;
+  // Texts of the later half of each list when a second thread reads it.
+  TextArena NewHalfArena;
+  TextArena OldHalfArena;
   TSetSize SetSize;
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
@@ -88,6 +91,9 @@ struct CompareRun {
   // Files smaller than this together are read by the sets themselves; tests
   // lower it to compare both ways.
   int64_t FeedAbove = 256 * 1024;
+  // List files larger than this are read by two threads, from their start
+  // and from their middle; tests lower it to compare both ways.
+  int64_t ListHalvesAbove = 4 << 20;
 
   // Listing state kept over the compare sets of the run.
   std::array<std::string, 8> ContextWindow;  // slots 1..7
