@@ -674,10 +674,11 @@ const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
   return KeptRawLine(E);
 }
 
-int SqueezeBlanks(char* T, int n) {
-  int m = 0;
-  for (int k = 0; k < n; ++k)
-    if (T[k] != ' ') T[m++] = T[k];
+namespace {
+
+// The m kept bytes of T padded to an even length (one blank line: two
+// zeros, length 1); returns the key length.
+int PadSqueezed(char* T, int m) {
   if (m == 0) {
     T[0] = 0;
     T[1] = 0;
@@ -690,6 +691,15 @@ int SqueezeBlanks(char* T, int n) {
   return m;
 }
 
+}  // namespace
+
+int SqueezeBlanks(char* T, int n) {
+  int m = 0;
+  for (int k = 0; k < n; ++k)
+    if (T[k] != ' ') T[m++] = T[k];
+  return PadSqueezed(T, m);
+}
+
 int16_t LineKey(const char* T, int keyLength) {
   uint16_t sum = 0;
   const auto* b = reinterpret_cast<const unsigned char*>(T);
@@ -697,6 +707,16 @@ int16_t LineKey(const char* T, int keyLength) {
     sum = static_cast<uint16_t>(sum + b[2 * w] + 256u * b[2 * w + 1]);
   return sum == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(sum);
 }
+
+namespace {
+
+void SetKey(TLineEntry& E, int keyLength, uint32_t sum) {
+  E.KeyLength = static_cast<int16_t>(keyLength);
+  const auto key = static_cast<uint16_t>(sum);
+  E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
+}
+
+}  // namespace
 
 // SqueezeBlanks and LineKey in one pass: the key sums the kept bytes at even
 // positions as low bytes and at odd positions as high bytes of 16-bit words.
@@ -746,18 +766,7 @@ void SqueezeAndKeyPlain(TLineEntry& E, int n) {
     sum += (keep * c) << ((m & 1) * 8);
     m += static_cast<int>(keep);
   }
-  int length = m;
-  if (m == 0) {
-    T[0] = 0;
-    T[1] = 0;
-    length = 1;
-  } else if (m % 2 != 0) {
-    T[m] = 0;
-    length = m + 1;
-  }
-  E.KeyLength = static_cast<int16_t>(length);
-  const uint16_t key = static_cast<uint16_t>(sum);
-  E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
+  SetKey(E, PadSqueezed(T, m), sum);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -826,18 +835,8 @@ __attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E
   }
   for (; k < n; ++k)
     if (T[k] != ' ') T[m++] = T[k];
-  int length = m;
-  if (m == 0) {
-    T[0] = 0;
-    T[1] = 0;
-    length = 1;
-  } else if (m % 2 != 0) {
-    T[m] = 0;
-    length = m + 1;
-  }
-  E.KeyLength = static_cast<int16_t>(length);
-  const uint16_t key = static_cast<uint16_t>(WordSum(T, length == 1 ? 2 : length));
-  E.Key = key == 0 ? static_cast<int16_t>(-1) : static_cast<int16_t>(key);
+  const int length = PadSqueezed(T, m);
+  SetKey(E, length, WordSum(T, length == 1 ? 2 : length));
 }
 
 void SqueezeAndKey(TLineEntry& E, int n) {

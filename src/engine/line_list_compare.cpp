@@ -635,6 +635,34 @@ class SecondHalf {
   std::thread thread_;
 };
 
+// A list read to its end, or to its part-compare bottom (0: none), each
+// line keyed as it is read, by this thread and, for a large file, a second
+// one from its middle. `stopped` is asked before each line and ends the
+// reading; `progress` is told the count after each line. Returns the count.
+template <class Stopped, class Progress>
+int32_t ReadKeyedList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& L, TextArena& arena,
+                      TextArena& halfArena, int32_t bottom, Stopped stopped, Progress progress) {
+  int32_t count = 0;
+  SecondHalf half(run, F, halfArena);
+  while (!F.AtEof && !stopped()) {
+    if (bottom != 0 && F.LinesRead >= bottom) {
+      F.AtEof = true;
+      break;
+    }
+    if (!half.ReadOn(F)) {
+      count += half.HandOver(F, L);
+      continue;
+    }
+    ReadLine(run, F);
+    if (F.AtEof) break;
+    ++count;
+    StoreKeyedLine(run, F, L.emplace_back(), arena);
+    if (count == 1) ReserveForFile(L, F, bottom);
+    progress(count);
+  }
+  return count;
+}
+
 // The Old list as ReadLineLists and ProcessLineLists leave it, and its
 // index; false when cancelled. Runs beside the New side: touches only the
 // Old file, its table and texts, and reads the options.
@@ -642,28 +670,10 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   const TCompareOptions& o = run.Opt;
   TInputFile& OF = run.OldFile;
   std::vector<TLineEntry>& OL = run.OldLineTable;
-  int32_t i = 0;
   bool cancelled = false;
-  SecondHalf half(run, OF, run.OldHalfArena);
-  while (!OF.AtEof) {
-    if (cancel.load(std::memory_order_relaxed)) {
-      cancelled = true;
-      break;
-    }
-    if (o.PcmpOld && o.PcmpOldBottom != 0 && OF.LinesRead >= o.PcmpOldBottom) {
-      OF.AtEof = true;
-      break;
-    }
-    if (!half.ReadOn(OF)) {
-      i += half.HandOver(OF, OL);
-      continue;
-    }
-    ReadLine(run, OF);
-    if (OF.AtEof) break;
-    ++i;
-    StoreKeyedLine(run, OF, OL.emplace_back(), run.OldListArena);
-    if (i == 1) ReserveForFile(OL, OF, o.PcmpOld ? o.PcmpOldBottom : 0);
-  }
+  const int32_t i = ReadKeyedList(
+      run, OF, OL, run.OldListArena, run.OldHalfArena, o.PcmpOld ? o.PcmpOldBottom : 0,
+      [&] { return cancelled = cancel.load(std::memory_order_relaxed); }, [](int32_t) {});
   OF.LineCount = OF.StoredCount = i;
   if (cancelled) return false;
   run.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
@@ -715,26 +725,9 @@ void OverlappedListSteps(CompareRun& run) {
     }
   } joiner{oldSide, cancel};
 
-  int32_t j = 0;
-  SecondHalf half(run, NF, run.NewHalfArena);
-  while (!NF.AtEof && !host.StopRequested()) {
-    if (o.PcmpNew && o.PcmpNewBottom != 0 && NF.LinesRead >= o.PcmpNewBottom) {
-      NF.AtEof = true;
-      break;
-    }
-    if (!half.ReadOn(NF)) {
-      j += half.HandOver(NF, NL);
-      continue;
-    }
-    ReadLine(run, NF);
-    if (NF.AtEof) break;
-    ++j;
-    NL.emplace_back();
-    StoreListLine(run, NF, NL.back(), o.Totals.NewShortLines);
-    KeyLine(o, NL.back());
-    if (j == 1) ReserveForFile(NL, NF, o.PcmpNew ? o.PcmpNewBottom : 0);
-    ReadListProgress(run, j);
-  }
+  const int32_t j = ReadKeyedList(
+      run, NF, NL, run.Arena, run.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
+      [&host] { return host.StopRequested(); }, [&run](int32_t count) { ReadListProgress(run, count); });
   NF.LineCount = NF.StoredCount = j;
   o.NewStored = j;
   const bool newRead = NF.AtEof;
