@@ -171,6 +171,21 @@ TEST(ReadAhead, LongFilesInSmallAndDefaultSets) {
   }
 }
 
+// A set size near the largest number: the readers may hold the whole file
+// (the room they keep is not to wrap round and stop them short of a set).
+TEST(ReadAhead, SetSizesBeyondTheFiles) {
+  TempDir dir;
+  std::mt19937 rng(5);
+  const std::string text = Lines(rng, 30000, "\n");
+  const std::string newName = dir.Write("new.txt", Edited(rng, text, "\n")), oldName = dir.Write("old.txt", text);
+  for (int32_t lines : {1000000000, 2147483647}) {
+    FeedCase s;
+    s.listType = "Delta";
+    s.setLines = lines;
+    ExpectSameBothWays(newName, oldName, s, true, "sets of " + std::to_string(lines));
+  }
+}
+
 // A run the user stops ends its readers with it, wherever they are.
 TEST(ReadAhead, StoppedRunEndsItsReaders) {
   TempDir dir;

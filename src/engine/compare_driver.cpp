@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -190,7 +192,9 @@ class Feeds {
   explicit Feeds(CompareRun& run) : run_(run) {
     if (!FeedSuits(run)) return;
     // Room for the set being compared, the lines it hands on, and a set more.
-    const int32_t ahead = 3 * run.SetLimit() + 2 * LineFeed::kChunkLines;
+    // (A set size near the largest number takes the whole file.)
+    const int64_t wanted = 3 * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
+    const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
       new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead);
       old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead);

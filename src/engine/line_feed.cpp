@@ -45,7 +45,7 @@ void LineFeed::Produce() {
 
 LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
   std::unique_lock<std::mutex> lock(mutex_);
-  cv_.wait(lock, [&] { return stop_ || base + kChunkLines - releasedBelow_ <= ahead_; });
+  cv_.wait(lock, [&] { return stop_ || static_cast<int64_t>(base) + kChunkLines - releasedBelow_ <= ahead_; });
   if (stop_) return nullptr;
   std::unique_ptr<Chunk> chunk;
   if (!spare_.empty()) {
