@@ -418,6 +418,30 @@ TEST(RankedClassesTest, IsolatingRangesMatchesBuildingAgain) {
   }
 }
 
+// A cut set keeps the stretches of its first lines, ended at the cut.
+TEST(RankedClassesTest, TruncatingMatchesBuildingTheFirstRanks) {
+  std::mt19937 rng(815);
+  for (int c = 0; c < 300; ++c) {
+    const int32_t ranked = 1 + static_cast<int32_t>(rng() % 120);
+    std::vector<int32_t> classes;
+    while (static_cast<int32_t>(classes.size()) < ranked)
+      classes.insert(classes.end(), 1 + rng() % 15, 1 + static_cast<int32_t>(rng() % 3));
+    classes.resize(static_cast<std::size_t>(ranked));
+    const auto classOf = [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; };
+    const int32_t keep = static_cast<int32_t>(rng() % static_cast<unsigned>(ranked + 1));
+    RankedClasses cut, built;
+    cut.Build(ranked, classOf);
+    cut.Truncate(keep);
+    built.Build(keep, classOf);
+    for (int32_t r = 0; r < keep; ++r) {
+      const auto i = static_cast<std::size_t>(r);
+      ASSERT_EQ(cut.cls[i], built.cls[i]) << "case " << c << " rank " << r;
+      ASSERT_EQ(cut.ahead[i], built.ahead[i]) << "case " << c << " rank " << r;
+      ASSERT_EQ(cut.behind[i], built.behind[i]) << "case " << c << " rank " << r;
+    }
+  }
+}
+
 // The table of texts that large sets use must find the same equal lines as
 // the bucket walk of smaller ones: every set is compared both ways here.
 TEST(EqualLinesTest, TextTableListsAsTheBucketWalk) {

@@ -37,6 +37,9 @@ class LineMatcher {
   }
   void BuildClasses();
   void BuildRanks();
+  // BuildRanks after a cut of the set: without Dp lines the ranks are the
+  // lines, and the stretches only lose their ends.
+  void CutRanks();
   void Setup();
   void ScanWindow();
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
@@ -110,6 +113,17 @@ void LineMatcher::BuildClasses() {
   classesBuilt_ = true;
   chains_.Build(oldClass_, oldCount_);
   BuildRanks();
+}
+
+void LineMatcher::CutRanks() {
+  if (!newRank_.identity || !oldRank_.identity || newCount_ > newRank_.ranked || oldCount_ > oldRank_.ranked) {
+    BuildRanks();
+    return;
+  }
+  newRank_.ranked = newCount_;
+  oldRank_.ranked = oldCount_;
+  newStretch_.Truncate(newCount_);
+  oldStretch_.Truncate(oldCount_);
 }
 
 void LineMatcher::BuildRanks() {
@@ -531,7 +545,7 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
   newCount_ = n;
   cut(O_, run_.OldFile, run_.OldDpBefore, o, n + 1, false);
   oldCount_ = o;
-  if (classesBuilt_) BuildRanks();
+  if (classesBuilt_) CutRanks();
 }
 
 }  // namespace

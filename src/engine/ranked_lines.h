@@ -62,6 +62,19 @@ struct RankedClasses {
     for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
   }
 
+  // What Build gives for the first `ranked` ranks alone, from what it gave
+  // for more: the stretch through the new last rank ends there.
+  void Truncate(int32_t ranked) {
+    const auto size = static_cast<std::size_t>(ranked) + 1;
+    if (size > cls.size()) return;
+    cls.resize(size);
+    ahead.resize(size);
+    behind.resize(size);
+    if (ranked < 1) return;
+    const int32_t last = ranked - 1;
+    for (int32_t x = last - (behind[last] - 1); x <= last; ++x) ahead[x] = ranked - x;
+  }
+
   // Ranks p..q take classes of their own, ownClass(r), each one distinct
   // from every other class: the stretches that ran into the range are cut
   // at its edges, and the arrays are what Build would give for the classes
