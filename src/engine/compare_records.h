@@ -42,6 +42,12 @@ struct TLineEntry {
   char* ListText = nullptr;  // raw copy of a Dp/part-Dp line for the listing
 };
 
+// The stretches [from, to) a Don't-process recogniser blanked in a line.
+struct BlankedStretches {
+  const int16_t* bounds = nullptr;  // from, to, from, to, ...
+  int32_t count = 0;
+};
+
 // Don't-process scan state carried from line to line of one file.
 struct TDpScanState {
   bool DpStrOpen = false;

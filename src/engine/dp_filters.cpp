@@ -44,7 +44,7 @@ void RunRecogniser(const TCompareOptions& o, CompareHost* host, TDpScanState& S,
 
 void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E) { DpClassify(run.Opt, run.host, F.Dp, E); }
 
-void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E) {
+void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E, DpBlankLog* log) {
   char* T = E.Text;
   const int n = o.CcolActive ? E.CompLength : E.Length;
   if (!o.CcolActive) {
@@ -58,7 +58,7 @@ void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TL
     }
     if (o.Dblk) return;
   }
-  RunRecogniser(o, host, S, E, T, n);
+  RunRecogniser(o, host, S, E, T, n, log);
 }
 
 void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before) {
@@ -84,6 +84,12 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
   RunRecogniser(o, run.host, state, flags, scratch.data(), n, &blanked);
   for (const auto& [from, to] : blanked)
     for (int k = from; k < to; ++k) E.Text[offset + k] = ' ';
+}
+
+void ReblankStretches(const CompareRun& run, TLineEntry& E, const BlankedStretches& blanked) {
+  const int offset = run.Opt.CcolActive ? run.Opt.CcolStart - 1 : 0;
+  for (int32_t i = 0; i < blanked.count; ++i)
+    for (int k = blanked.bounds[2 * i]; k < blanked.bounds[2 * i + 1]; ++k) E.Text[offset + k] = ' ';
 }
 
 }  // namespace lintrova

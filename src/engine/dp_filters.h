@@ -1,6 +1,7 @@
 // Classification of one stored line under the chosen Don't-process option.
 #pragma once
 
+#include "engine/dp_recognisers.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -10,12 +11,19 @@ namespace lintrova {
 void DpDispatch(CompareRun& run, TInputFile& F, TLineEntry& E);
 // The same on scan state S; `host` is asked for the user's comment text
 // (Dudc) and may be null under any other option.
-void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E);
+// With `log`, the stretches the recogniser blanks are added to it.
+void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E,
+                DpBlankLog* log = nullptr);
 
 // Listing phase: blanks the comment part of the re-read raw line in E.Text
 // once more, by running the recogniser over the same bytes from the scan state
 // the line was classified with. The line's flags and F's state stay as they
 // are, so the listing always sees the compare phase's classification.
 void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before);
+
+// Blanking the stretches the compare phase's recogniser blanked in a line
+// (kept by the reader that classified it, line_feed.h) again is what
+// ReblankCommentPart does, without running the recogniser a second time.
+void ReblankStretches(const CompareRun& run, TLineEntry& E, const BlankedStretches& blanked);
 
 }  // namespace lintrova

@@ -448,7 +448,7 @@ void RewindFed(TInputFile& F, LineFeed& feed) {
 // read up to the limit or to its end, whatever the other holds. Returns the
 // count.
 int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table, std::vector<TDpScanState>* before,
-                     int32_t limit) {
+                     std::vector<BlankedStretches>* blanked, int32_t limit) {
   int32_t count = 0;
   while (count < limit) {
     const LineFeed::Line* lines = nullptr;
@@ -470,6 +470,8 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
     }
     if (before != nullptr)
       for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(count + 1 + k)] = lines[k].before;
+    if (blanked != nullptr)
+      for (int32_t k = 0; k < n; ++k) (*blanked)[static_cast<std::size_t>(count + 1 + k)] = lines[k].blanked;
     F.Longest = longest;
     if (premature) F.PrematureEof = true;
     F.LineLength = lines[n - 1].entry.Length;
@@ -488,8 +490,10 @@ void ReadSetFromFeeds(CompareRun& run, int32_t& j, int32_t& i) {
   TInputFile& OF = run.OldFile;
   const int32_t limit = run.SetLimit();
   const bool states = o.AnyDpOption();
-  j = TakeFedLines(NF, *run.NewFeed, run.NewLineTable, states ? &run.NewDpBefore : nullptr, limit);
-  i = TakeFedLines(OF, *run.OldFeed, run.OldLineTable, states ? &run.OldDpBefore : nullptr, limit);
+  j = TakeFedLines(NF, *run.NewFeed, run.NewLineTable, states ? &run.NewDpBefore : nullptr,
+                   states ? &run.NewBlanked : nullptr, limit);
+  i = TakeFedLines(OF, *run.OldFeed, run.OldLineTable, states ? &run.OldDpBefore : nullptr,
+                   states ? &run.OldBlanked : nullptr, limit);
   if (run.host->ProgressEnabled())
     for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
       if (t <= j) ReadProgress(run, t);
@@ -550,9 +554,13 @@ void ReadInput(CompareRun& run) {
   RecordLineStart(NF, 0);
   RecordLineStart(OF, 0);
 
-  if (fed && o.AnyDpOption())
+  if (fed && o.AnyDpOption()) {
+    const auto size = static_cast<std::size_t>(limit) + 3;
     for (auto* before : {&run.NewDpBefore, &run.OldDpBefore})
-      if (before->size() < static_cast<std::size_t>(limit) + 3) before->resize(static_cast<std::size_t>(limit) + 3);
+      if (before->size() < size) before->resize(size);
+    for (auto* blanked : {&run.NewBlanked, &run.OldBlanked})
+      if (blanked->size() < size) blanked->resize(size);
+  }
 
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored

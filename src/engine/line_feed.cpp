@@ -1,6 +1,7 @@
 #include "engine/line_feed.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -79,6 +80,7 @@ void LineFeed::ReadAll() {
   const TCompareOptions& o = opt_;
   const bool keepState = o.AnyDpOption();
   TDpScanState state;
+  DpBlankLog blanked;
   Chunk* chunk = nullptr;
   int32_t index = 0;
   for (;;) {
@@ -104,7 +106,20 @@ void LineFeed::ReadAll() {
     std::memcpy(E.Text, source_.LineBuffer, length);
     if (o.Dcob && E.Length >= 7 && source_.LineBuffer[6] == '*') E.DpLine = true;
     if (keepState) L.before = state;
-    if (o.DpActive) DpClassify(o, nullptr, state, E);
+    if (o.DpActive) {
+      blanked.clear();
+      DpClassify(o, nullptr, state, E, &blanked);
+      if (!blanked.empty()) {
+        // Kept with the line's text; a line is at most kMaxLineLength long.
+        auto* bounds = reinterpret_cast<int16_t*>(chunk->texts.Allocate(blanked.size() * 2 * sizeof(int16_t) + 2));
+        bounds = reinterpret_cast<int16_t*>((reinterpret_cast<std::uintptr_t>(bounds) + 1) & ~std::uintptr_t{1});
+        for (std::size_t b = 0; b < blanked.size(); ++b) {
+          bounds[2 * b] = static_cast<int16_t>(blanked[b].first);
+          bounds[2 * b + 1] = static_cast<int16_t>(blanked[b].second);
+        }
+        L.blanked = BlankedStretches{bounds, static_cast<int32_t>(blanked.size())};
+      }
+    }
     if (!E.DpLine) {
       if (o.Icas) LowerBytes(E.Text, length);
       SqueezeAndKey(E, E.Length);

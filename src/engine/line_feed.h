@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dp_filters.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -31,6 +32,7 @@ class LineFeed {
     TLineEntry entry;
     TDpScanState before;  // scan state the line was classified with
     bool premature = false;  // reading it met an end-of-file character with more bytes after
+    BlankedStretches blanked;  // what its classification blanked
   };
 
   // Starts reading the open file `handle` from its start. `ahead` bounds how

@@ -68,6 +68,9 @@ struct CompareRun {
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
   std::vector<TDpScanState> OldDpBefore;
+  // With sets taken from the readers: what classifying each line blanked.
+  std::vector<BlankedStretches> NewBlanked;
+  std::vector<BlankedStretches> OldBlanked;
   // The raw lines of the set are kept as read, behind their compare texts,
   // when the listing's second reading gives the same bytes (TABs not kept).
   bool RawKept = false;

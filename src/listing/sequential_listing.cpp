@@ -99,6 +99,16 @@ void TakeReadLine(const CompareRun& run, TLineEntry& E, const char* line) {
   }
 }
 
+// The comment part of line k blanked again; a set taken from the readers
+// kept what classifying it blanked.
+void Reblank(CompareRun& run, TLineEntry& E, bool isNew, int32_t k) {
+  const auto i = static_cast<std::size_t>(k);
+  if (run.LinesPrepared)
+    ReblankStretches(run, E, (isNew ? run.NewBlanked : run.OldBlanked)[i]);
+  else
+    ReblankCommentPart(run, E, (isNew ? run.NewDpBefore : run.OldDpBefore)[i]);
+}
+
 void PrePassOld(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   TInputFile& F = run.OldFile;
@@ -111,7 +121,7 @@ void PrePassOld(CompareRun& run) {
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.OldPartDpLines;
-      if (!E.ShortLine) ReblankCommentPart(run, E, run.OldDpBefore[static_cast<std::size_t>(k)]);
+      if (!E.ShortLine) Reblank(run, E, false, k);
     }
     if (E.Matched) {
       deleteRun = 0;
@@ -149,7 +159,7 @@ void PrePassNew(CompareRun& run) {
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) E.ListText = SaveRaw(run, E);
       if (E.PartDp) ++o.Totals.NewPartDpLines;
-      if (!E.ShortLine) ReblankCommentPart(run, E, run.NewDpBefore[static_cast<std::size_t>(k)]);
+      if (!E.ShortLine) Reblank(run, E, true, k);
     }
     if (E.Matched) {
       insertRun = 0;
