@@ -29,6 +29,12 @@ class LineBuilder {
   }
   // "%.5d": at least five digits, zero-padded.
   LineBuilder& Num5(int32_t v) {
+    if (v >= 0 && len_ + 10 <= kCapacity) {  // every line number
+      const int width = MaxInt(DigitCount(v), 5);
+      for (int k = width - 1; k >= 0; --k, v /= 10) buf_[len_ + static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
+      len_ += static_cast<std::size_t>(width);
+      return *this;
+    }
     char digits[16];
     int nd = Digits(v, digits);
     if (v < 0) Put("-");
@@ -37,6 +43,13 @@ class LineBuilder {
   }
   // "%-5d": left-justified in five characters.
   LineBuilder& Left5(int32_t v) {
+    if (v >= 0 && len_ + 10 <= kCapacity) {
+      const int nd = DigitCount(v), width = MaxInt(nd, 5);
+      for (int k = nd - 1; k >= 0; --k, v /= 10) buf_[len_ + static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
+      for (int k = nd; k < width; ++k) buf_[len_ + static_cast<std::size_t>(k)] = ' ';
+      len_ += static_cast<std::size_t>(width);
+      return *this;
+    }
     char digits[16];
     int nd = Digits(v, digits);
     int width = nd;
@@ -61,6 +74,11 @@ class LineBuilder {
   }
 
  private:
+  static int DigitCount(int32_t v) {
+    int n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+  }
   static int Digits(int32_t v, char* out) {
     int64_t x = v < 0 ? -static_cast<int64_t>(v) : v;
     char tmp[16];
