@@ -144,6 +144,7 @@ void CheckInput(const Input& in) {
   files.Write(in);
   const Config& given = in.config;
   const Outcome first = Run(given, files, false);
+  CheckReadAheadAgrees(given, files, false, first);
   if (first.rc == kRunErrorInvalidNumber) {
     if (!first.list1.empty()) Fail("a listing despite an invalid number", given, first.list1);
     return;

@@ -34,6 +34,9 @@ struct Config {
   std::string newTop = "1", oldTop = "1", newBottom = "EOD", oldBottom = "EOD";
   std::string xtab = " 4", subc = "\".\"";
   int32_t setLines = 7999;
+  // Files of any size read ahead of the sets, and large lists by two
+  // readers, as only larger files are otherwise.
+  bool readAhead = false;
 
   bool Has(std::string_view t) const {
     for (const auto& k : ticks)
@@ -49,7 +52,8 @@ struct Config {
   std::string Describe() const {
     std::string s = "type=" + listType + " dp=" + std::to_string(dp) + " udc=\"" + udc + "\"/" + udcPart +
                     " ccol=" + ccolStart + ":" + ccolStop + " pcmp=" + newTop + ":" + newBottom + "," + oldTop + ":" +
-                    oldBottom + " xtab=" + xtab + " subc=" + subc + " set=" + std::to_string(setLines) + " ticks=";
+                    oldBottom + " xtab=" + xtab + " subc=" + subc + " set=" + std::to_string(setLines) +
+                    (readAhead ? " ahead" : "") + " ticks=";
     for (const auto& t : ticks) s += t + " ";
     return s;
   }
@@ -96,6 +100,7 @@ inline Input Decode(const uint8_t* data, std::size_t size) {
   c.xtab = kTabs[(h[8] & 15) % 12];
   static const char* const kSubc[] = {"\".\"", "\"#\"", "?", "", "\"5\"", "\"\"", "\" \"", "\"~\""};
   c.subc = kSubc[h[8] >> 5];
+  c.readAhead = (h[8] & 0x10) != 0;
   const std::size_t sep = rest.find("\xff\xfe");
   if (sep == std::string_view::npos) {
     in.newBytes = in.oldBytes = std::string(rest);
@@ -184,6 +189,10 @@ inline Outcome Run(const Config& c, const InputFiles& files, bool lineList) {
   Configure(host, c, files);
   if (lineList) host.Tick("Clnc");
   CompareRun run(host);
+  if (c.readAhead) {
+    run.FeedAbove = 0;
+    run.ListHalvesAbove = 0;
+  }
   Outcome out;
   out.rc = lineList ? RunLineListCompare(run, out.result) : RunCompare(run, out.result);
   out.list1 = test::FakeHost::Lines(host.list1);
@@ -191,6 +200,10 @@ inline Outcome Run(const Config& c, const InputFiles& files, bool lineList) {
   out.totals = run.Opt.Totals;
   return out;
 }
+
+// With reading ahead chosen, the run read by the sets themselves must list
+// the same, in both lists, with the same result.
+inline void CheckReadAheadAgrees(const Config& given, const InputFiles& files, bool lineList, const Outcome& first);
 
 // Every line a compare takes from one file, as one whole-file reading of
 // the engine's reader sees it: whether it is a Dp line, and its compare text
@@ -268,6 +281,15 @@ inline Reading ReadWhole(const Config& c, const InputFiles& files) {
     std::fprintf(stderr, "  [%s]\n", v.c_str());
   }
   std::abort();
+}
+
+inline void CheckReadAheadAgrees(const Config& given, const InputFiles& files, bool lineList, const Outcome& first) {
+  if (!given.readAhead) return;
+  Config own = given;
+  own.readAhead = false;
+  const Outcome other = Run(own, files, lineList);
+  if (other.list1 != first.list1 || other.list2 != first.list2 || other.result != first.result || other.rc != first.rc)
+    Fail("reading ahead lists otherwise than the reading by sets", given, first.list1);
 }
 
 // A five-digit line number at column at (0-based), or -1.

@@ -138,6 +138,7 @@ void CheckInput(const Input& in) {
   files.Write(in);
   const Config& given = in.config;
   const Outcome first = Run(given, files, true);
+  CheckReadAheadAgrees(given, files, true, first);
   if (first.rc == kRunErrorInvalidNumber) {
     if (!first.list1.empty() || !first.list2.empty()) Fail("a listing despite an invalid number", given, first.list1);
     return;
