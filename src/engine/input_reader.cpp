@@ -860,6 +860,17 @@ void SqueezeAndKey(TLineEntry& E, int n) { SqueezeAndKeyPlain(E, n); }
 
 namespace {
 
+// The processing step's progress at line k of one file (callers check
+// that progress is shown).
+void ProcessProgress(CompareRun& run, bool isNew, int32_t k) {
+  run.host->InvertImages();
+  if (isNew)
+    run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
+  else
+    run.Status("Procesing Old File Lines %d", k);
+  run.host->ProcessEvents();
+}
+
 void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table,
                   std::vector<TDpScanState>& before, bool isNew) {
   TCompareOptions& o = run.Opt;
@@ -869,14 +880,7 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
   if (keepState && before.size() < static_cast<std::size_t>(F.LineCount) + 2)
     before.resize(static_cast<std::size_t>(F.LineCount) + 2);
   for (int32_t k = 1; k <= F.LineCount; ++k) {
-    if (k % 100 == 0 && run.host->ProgressEnabled()) {
-      run.host->InvertImages();
-      if (isNew)
-        run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
-      else
-        run.Status("Procesing Old File Lines %d", k);
-      run.host->ProcessEvents();
-    }
+    if (k % 100 == 0 && run.host->ProgressEnabled()) ProcessProgress(run, isNew, k);
     TLineEntry& E = table[static_cast<std::size_t>(k)];
     if (keepState) before[static_cast<std::size_t>(k)] = F.Dp;
     if (o.DpActive && (!o.CcolActive || !E.DpLine)) DpDispatch(run, F, E);
@@ -938,14 +942,7 @@ bool NormaliseInParallel(CompareRun& run) {
   // The progress shows from this thread only, as the window expects.
   for (std::size_t c; (c = next.fetch_add(1)) < chunks.size();) {
     NormaliseLines(o, *chunks[c].table, chunks[c].from, chunks[c].to);
-    if (run.host->ProgressEnabled()) {
-      run.host->InvertImages();
-      if (chunks[c].isNew)
-        run.Status("Procesing New File Line = %d up to Line = %d", chunks[c].to - 1, run.NewFile.StoredCount);
-      else
-        run.Status("Procesing Old File Lines %d", chunks[c].to - 1);
-      run.host->ProcessEvents();
-    }
+    if (run.host->ProgressEnabled()) ProcessProgress(run, chunks[c].isNew, chunks[c].to - 1);
   }
   for (std::thread& t : pool) t.join();
   return true;
@@ -958,14 +955,7 @@ void ProcessLines(CompareRun& run) {
     // The feed has done the work; what the window shows stays the same.
     if (!run.host->ProgressEnabled()) return;
     for (auto [count, isNew] : {std::pair{run.NewFile.LineCount, true}, std::pair{run.OldFile.LineCount, false}})
-      for (int32_t k = 100; k <= count; k += 100) {
-        run.host->InvertImages();
-        if (isNew)
-          run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
-        else
-          run.Status("Procesing Old File Lines %d", k);
-        run.host->ProcessEvents();
-      }
+      for (int32_t k = 100; k <= count; k += 100) ProcessProgress(run, isNew, k);
     return;
   }
   if (NormaliseInParallel(run)) return;
