@@ -387,6 +387,25 @@ TEST(MovedRandom, PairingIsConsistent) {
   }
 }
 
+// Random classes in stretches of up to `run` equal ones out of `kinds`.
+std::vector<int32_t> RandomClasses(std::mt19937& rng, int32_t ranked, unsigned run, unsigned kinds) {
+  std::vector<int32_t> classes;
+  while (static_cast<int32_t>(classes.size()) < ranked)
+    classes.insert(classes.end(), 1 + rng() % run, 1 + static_cast<int32_t>(rng() % kinds));
+  classes.resize(static_cast<std::size_t>(ranked));
+  return classes;
+}
+
+// The first `ranks` ranks of two stretch tables agree.
+void ExpectSameStretches(const RankedClasses& got, const RankedClasses& built, int32_t ranks, int c) {
+  for (int32_t r = 0; r < ranks; ++r) {
+    const auto i = static_cast<std::size_t>(r);
+    ASSERT_EQ(got.cls[i], built.cls[i]) << "case " << c << " rank " << r;
+    ASSERT_EQ(got.ahead[i], built.ahead[i]) << "case " << c << " rank " << r;
+    ASSERT_EQ(got.behind[i], built.behind[i]) << "case " << c << " rank " << r;
+  }
+}
+
 // Lines leave the free lines between the sweeps of the moved-line search a
 // range at a time; cutting the stretches around each range must leave what
 // building them again gives.
@@ -394,10 +413,7 @@ TEST(RankedClassesTest, IsolatingRangesMatchesBuildingAgain) {
   std::mt19937 rng(4711);
   for (int c = 0; c < 300; ++c) {
     const int32_t ranked = 1 + static_cast<int32_t>(rng() % 200);
-    std::vector<int32_t> classes;
-    while (static_cast<int32_t>(classes.size()) < ranked)
-      classes.insert(classes.end(), 1 + rng() % 12, 1 + static_cast<int32_t>(rng() % 4));
-    classes.resize(static_cast<std::size_t>(ranked));
+    std::vector<int32_t> classes = RandomClasses(rng, ranked, 12, 4);
     const auto own = [](int32_t r) { return -1000 - r; };
     RankedClasses updated;
     updated.Build(ranked, [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; });
@@ -408,12 +424,8 @@ TEST(RankedClassesTest, IsolatingRangesMatchesBuildingAgain) {
       for (int32_t r = p; r <= q; ++r) classes[static_cast<std::size_t>(r)] = own(r);
       RankedClasses built;
       built.Build(ranked, [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; });
-      for (int32_t r = 0; r < ranked; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        ASSERT_EQ(updated.cls[i], built.cls[i]) << "case " << c << " rank " << r;
-        ASSERT_EQ(updated.ahead[i], built.ahead[i]) << "case " << c << " rank " << r;
-        ASSERT_EQ(updated.behind[i], built.behind[i]) << "case " << c << " rank " << r;
-      }
+      ExpectSameStretches(updated, built, ranked, c);
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -423,22 +435,15 @@ TEST(RankedClassesTest, TruncatingMatchesBuildingTheFirstRanks) {
   std::mt19937 rng(815);
   for (int c = 0; c < 300; ++c) {
     const int32_t ranked = 1 + static_cast<int32_t>(rng() % 120);
-    std::vector<int32_t> classes;
-    while (static_cast<int32_t>(classes.size()) < ranked)
-      classes.insert(classes.end(), 1 + rng() % 15, 1 + static_cast<int32_t>(rng() % 3));
-    classes.resize(static_cast<std::size_t>(ranked));
+    const std::vector<int32_t> classes = RandomClasses(rng, ranked, 15, 3);
     const auto classOf = [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; };
     const int32_t keep = static_cast<int32_t>(rng() % static_cast<unsigned>(ranked + 1));
     RankedClasses cut, built;
     cut.Build(ranked, classOf);
     cut.Truncate(keep);
     built.Build(keep, classOf);
-    for (int32_t r = 0; r < keep; ++r) {
-      const auto i = static_cast<std::size_t>(r);
-      ASSERT_EQ(cut.cls[i], built.cls[i]) << "case " << c << " rank " << r;
-      ASSERT_EQ(cut.ahead[i], built.ahead[i]) << "case " << c << " rank " << r;
-      ASSERT_EQ(cut.behind[i], built.behind[i]) << "case " << c << " rank " << r;
-    }
+    ExpectSameStretches(cut, built, keep, c);
+    if (HasFatalFailure()) return;
   }
 }
 
