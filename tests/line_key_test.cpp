@@ -24,19 +24,22 @@ TEST(LineKey, OnePassAgreesWithSqueezeThenSum) {
     std::string a = a0;
     const int lengthA = SqueezeBlanks(a.data(), n);
     const int16_t keyA = LineKey(a.data(), lengthA);
-    using Way = void (*)(TLineEntry&, int);
+    using Way = void (*)(TLineEntry&, int, const char*);
     for (Way way : {Way{SqueezeAndKey}, Way{SqueezeAndKeyPlain},
 #if defined(__x86_64__) || defined(__i386__)
                     Way{SqueezeAndKeyShuffled}
 #endif
          }) {
-      std::string b = a0;
-      TLineEntry E;
-      E.Text = b.data();
-      way(E, n);
-      ASSERT_EQ(E.KeyLength, lengthA) << text;
-      ASSERT_EQ(E.Key, keyA) << text;
-      ASSERT_EQ(a.substr(0, static_cast<std::size_t>(lengthA)), b.substr(0, static_cast<std::size_t>(lengthA))) << text;
+      // In place, and from a buffer of its own into a text of other bytes.
+      for (const bool inPlace : {true, false}) {
+        std::string b = inPlace ? a0 : std::string(a0.size(), '#');
+        TLineEntry E;
+        E.Text = b.data();
+        way(E, n, inPlace ? nullptr : a0.data());
+        ASSERT_EQ(E.KeyLength, lengthA) << text;
+        ASSERT_EQ(E.Key, keyA) << text;
+        ASSERT_EQ(a.substr(0, static_cast<std::size_t>(lengthA)), b.substr(0, static_cast<std::size_t>(lengthA))) << text;
+      }
     }
   }
 }

@@ -728,8 +728,9 @@ void SetKey(TLineEntry& E, int keyLength, uint32_t sum) {
 
 // SqueezeBlanks and LineKey in one pass: the key sums the kept bytes at even
 // positions as low bytes and at odd positions as high bytes of 16-bit words.
-void SqueezeAndKeyPlain(TLineEntry& E, int n) {
+void SqueezeAndKeyPlain(TLineEntry& E, int n, const char* from) {
   char* T = E.Text;
+  const char* S = from != nullptr ? from : T;
   int m = 0;
   uint32_t sum = 0;
   int k = 0;
@@ -741,7 +742,7 @@ void SqueezeAndKeyPlain(TLineEntry& E, int n) {
   // position); a stretch of blanks is dropped; a mixed one moves its kept
   // bytes one by one.
   while (k + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + k));
     const unsigned blankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks)));
     if (blankMask == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(T + m), v);
@@ -768,7 +769,7 @@ void SqueezeAndKeyPlain(TLineEntry& E, int n) {
   }
 #endif
   for (; k < n; ++k) {
-    const unsigned char c = static_cast<unsigned char>(T[k]);
+    const unsigned char c = static_cast<unsigned char>(S[k]);
     T[m] = static_cast<char>(c);
     const uint32_t keep = c != ' ';
     sum += (keep * c) << ((m & 1) * 8);
@@ -817,14 +818,15 @@ __attribute__((target("ssse3"))) uint32_t WordSum(const char* T, int n) {
 
 // The same with the kept bytes of sixteen moved by two byte shuffles, and
 // the key summed over the squeezed text afterwards.
-__attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E, int n) {
+__attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E, int n, const char* from) {
   char* T = E.Text;
+  const char* S = from != nullptr ? from : T;
   int m = 0;
   int k = 0;
   const __m128i blanks = _mm_set1_epi8(' ');
   // The stores never pass the sixteen bytes already loaded: m <= k.
   for (; k + 16 <= n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + k));
     const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))) & 0xFFFFu;
     if (keep == 0xFFFFu) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(T + m), v);
@@ -842,20 +844,20 @@ __attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E
     }
   }
   for (; k < n; ++k)
-    if (T[k] != ' ') T[m++] = T[k];
+    if (S[k] != ' ') T[m++] = S[k];
   const int length = PadSqueezed(T, m);
   SetKey(E, length, WordSum(T, length == 1 ? 2 : length));
 }
 
-void SqueezeAndKey(TLineEntry& E, int n) {
+void SqueezeAndKey(TLineEntry& E, int n, const char* from) {
   static const bool shuffles = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
   if (shuffles)
-    SqueezeAndKeyShuffled(E, n);
+    SqueezeAndKeyShuffled(E, n, from);
   else
-    SqueezeAndKeyPlain(E, n);
+    SqueezeAndKeyPlain(E, n, from);
 }
 #else
-void SqueezeAndKey(TLineEntry& E, int n) { SqueezeAndKeyPlain(E, n); }
+void SqueezeAndKey(TLineEntry& E, int n, const char* from) { SqueezeAndKeyPlain(E, n, from); }
 #endif
 
 namespace {

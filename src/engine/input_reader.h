@@ -45,13 +45,15 @@ void LookForInputChanges(CompareRun& run);
 void ProcessLines(CompareRun& run);
 int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);
-// Both of the above on E.Text over n bytes, setting KeyLength and Key.
-void SqueezeAndKey(TLineEntry& E, int n);
+// Both of the above on E.Text over n bytes, setting KeyLength and Key; with
+// `from`, the n bytes are read there and the squeezed text lands in E.Text
+// (which then needs no copy of them first).
+void SqueezeAndKey(TLineEntry& E, int n, const char* from = nullptr);
 // Its two ways, the first for any processor, the second with byte shuffles
 // (x86 with SSSE3); SqueezeAndKey takes the second where it can.
-void SqueezeAndKeyPlain(TLineEntry& E, int n);
+void SqueezeAndKeyPlain(TLineEntry& E, int n, const char* from = nullptr);
 #if defined(__x86_64__) || defined(__i386__)
-void SqueezeAndKeyShuffled(TLineEntry& E, int n);
+void SqueezeAndKeyShuffled(TLineEntry& E, int n, const char* from = nullptr);
 #endif
 
 // Modification time of an opened file as "short date, blank, long time" in

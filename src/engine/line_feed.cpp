@@ -96,14 +96,22 @@ void LineFeed::ReadAll() {
       return;
     }
     Line& L = chunk->lines[static_cast<std::size_t>(index - chunk->base)];
+    __builtin_prefetch(&L + 16, 1);
     L = Line{};
     L.premature = source_.PrematureEof;
     TLineEntry& E = L.entry;
     E.Length = static_cast<int16_t>(source_.LineLength);
     const auto length = static_cast<std::size_t>(E.Length);
     E.Text = chunk->texts.Allocate(length + 4 + length);
+    // The arena was last written sets ago and is out of the cache: its lines
+    // are claimed ahead, or the stores' misses fill the store buffer.
+    __builtin_prefetch(E.Text + 1024, 1);
+    __builtin_prefetch(E.Text + 1088, 1);
     std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
-    std::memcpy(E.Text, source_.LineBuffer, length);
+    // Without a Dp option the compare text is squeezed straight from the
+    // line buffer: reading back a copy just made stalls on its stores.
+    const bool direct = !o.DpActive && !o.Dcob;
+    if (!direct) std::memcpy(E.Text, source_.LineBuffer, length);
     if (o.Dcob && E.Length >= 7 && source_.LineBuffer[6] == '*') E.DpLine = true;
     if (keepState) L.before = state;
     if (o.DpActive) {
@@ -120,7 +128,10 @@ void LineFeed::ReadAll() {
         L.blanked = BlankedStretches{bounds, static_cast<int32_t>(blanked.size())};
       }
     }
-    if (!E.DpLine) {
+    if (direct) {
+      if (o.Icas) LowerBytes(source_.LineBuffer, length);
+      SqueezeAndKey(E, E.Length, source_.LineBuffer);
+    } else if (!E.DpLine) {
       if (o.Icas) LowerBytes(E.Text, length);
       SqueezeAndKey(E, E.Length);
     }
