@@ -796,33 +796,33 @@ struct KeepShuffles {
 };
 constexpr KeepShuffles kKeepShuffles;
 
-// The 16-bit little-endian words of T[0, n) summed, n even.
-__attribute__((target("ssse3"))) uint32_t WordSum(const char* T, int n) {
-  uint32_t sum = 0;
-  int k = 0;
-  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+// The key's share of the bytes of v's lower eight (lower) or all sixteen
+// bytes landing at squeezed position m: bytes at even offsets of v are low
+// bytes of their words when m is even, high bytes when it is odd.
+__attribute__((target("ssse3"))) inline uint32_t KeyShare(__m128i v, int m, bool lower) {
   const __m128i zero = _mm_setzero_si128();
-  for (; k + 16 <= n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + k));
-    const __m128i even = _mm_sad_epu8(_mm_and_si128(v, lowBytes), zero);
-    const __m128i odd = _mm_sad_epu8(_mm_srli_epi16(v, 8), zero);
-    sum += static_cast<uint32_t>(_mm_cvtsi128_si32(even) + _mm_extract_epi16(even, 4)) +
-           (static_cast<uint32_t>(_mm_cvtsi128_si32(odd) + _mm_extract_epi16(odd, 4)) << 8);
+  const __m128i evenSums = _mm_sad_epu8(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), zero);
+  const __m128i oddSums = _mm_sad_epu8(_mm_srli_epi16(v, 8), zero);
+  uint32_t even = static_cast<uint32_t>(_mm_cvtsi128_si32(evenSums));
+  uint32_t odd = static_cast<uint32_t>(_mm_cvtsi128_si32(oddSums));
+  if (!lower) {
+    even += static_cast<uint32_t>(_mm_extract_epi16(evenSums, 4));
+    odd += static_cast<uint32_t>(_mm_extract_epi16(oddSums, 4));
   }
-  const auto* b = reinterpret_cast<const unsigned char*>(T);
-  for (; k < n; k += 2) sum += b[k] + 256u * b[k + 1];
-  return sum;
+  return (m & 1) == 0 ? even + (odd << 8) : odd + (even << 8);
 }
 
 }  // namespace
 
-// The same with the kept bytes of sixteen moved by two byte shuffles, and
-// the key summed over the squeezed text afterwards.
+// The same with the kept bytes of sixteen moved by two byte shuffles; the
+// key is summed from the registers, as reading back the bytes just stored
+// would wait for the stores.
 __attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E, int n, const char* from) {
   char* T = E.Text;
   const char* S = from != nullptr ? from : T;
   int m = 0;
   int k = 0;
+  uint32_t sum = 0;
   const __m128i blanks = _mm_set1_epi8(' ');
   // The stores never pass the sixteen bytes already loaded: m <= k.
   for (; k + 16 <= n; k += 16) {
@@ -830,23 +830,32 @@ __attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E
     const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))) & 0xFFFFu;
     if (keep == 0xFFFFu) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(T + m), v);
+      sum += KeyShare(v, m, false);
       m += 16;
     } else if (keep != 0) {
+      // Shuffle indexes with the high bit set give zero bytes: the lower
+      // eight bytes of each shuffle hold its kept bytes and zeros.
       const unsigned lo = keep & 0xFFu, hi = keep >> 8;
       const __m128i first = _mm_shuffle_epi8(
           v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles.index[lo])));
       const __m128i second = _mm_shuffle_epi8(
           _mm_srli_si128(v, 8), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepShuffles.index[hi])));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(T + m), first);
+      sum += KeyShare(first, m, true);
       m += __builtin_popcount(lo);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(T + m), second);
+      sum += KeyShare(second, m, true);
       m += __builtin_popcount(hi);
     }
   }
-  for (; k < n; ++k)
-    if (S[k] != ' ') T[m++] = S[k];
-  const int length = PadSqueezed(T, m);
-  SetKey(E, length, WordSum(T, length == 1 ? 2 : length));
+  for (; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(S[k]);
+    if (c == ' ') continue;
+    T[m] = static_cast<char>(c);
+    sum += static_cast<uint32_t>(c) << ((m & 1) * 8);
+    ++m;
+  }
+  SetKey(E, PadSqueezed(T, m), sum);
 }
 
 void SqueezeAndKey(TLineEntry& E, int n, const char* from) {
