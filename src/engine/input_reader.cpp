@@ -218,14 +218,20 @@ void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof) {
     // TAB, LF, CR or the end-of-file character); ordinary text rarely is.
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    // Each word is stored as it is tested (out has room: i + avail is at
+    // most the line's length limit); a copy call per line costs more than
+    // the scan.
     while (k + 8 <= avail) {
       uint64_t w;
       std::memcpy(&w, p + k, 8);
       if (((w - kOnes * 27) & ~w & kHigh) != 0) break;
+      std::memcpy(out + i + k, &w, 8);
       k += 8;
     }
-    while (k < avail && !kSpecial.table[p[k]]) ++k;
-    std::memcpy(out + i, p, static_cast<std::size_t>(k));
+    while (k < avail && !kSpecial.table[p[k]]) {
+      out[i + k] = static_cast<char>(p[k]);
+      ++k;
+    }
     i += k;
     Consume(F, k);
     if (i == kMaxLineLength) {
