@@ -1,6 +1,9 @@
 #include "engine/line_feed.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -14,6 +17,26 @@ namespace {
 // Lines made readable at once: the consumer takes the lock about once per
 // this many lines.
 constexpr int32_t kPublishEvery = 512;
+
+#if defined(__x86_64__) || defined(__i386__)
+const bool kHasPrefetchW = [] {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+}();
+#endif
+
+// Fetches the cache line at p for writing. The chunks are reused as soon as
+// the compare lets go of them, so their lines are still in its core's
+// cache: a plain prefetch would leave the write to wait for taking them.
+inline void ClaimAhead(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kHasPrefetchW) {
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+    return;
+  }
+#endif
+  __builtin_prefetch(p, 1);
+}
 }  // namespace
 
 LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead)
@@ -96,7 +119,7 @@ void LineFeed::ReadAll() {
       return;
     }
     Line& L = chunk->lines[static_cast<std::size_t>(index - chunk->base)];
-    __builtin_prefetch(&L + 16, 1);
+    ClaimAhead(&L + 16);
     L = Line{};
     L.premature = source_.PrematureEof;
     TLineEntry& E = L.entry;
@@ -105,8 +128,8 @@ void LineFeed::ReadAll() {
     E.Text = chunk->texts.Allocate(length + 4 + length);
     // The arena was last written sets ago and is out of the cache: its lines
     // are claimed ahead, or the stores' misses fill the store buffer.
-    __builtin_prefetch(E.Text + 1024, 1);
-    __builtin_prefetch(E.Text + 1088, 1);
+    ClaimAhead(E.Text + 1024);
+    ClaimAhead(E.Text + 1088);
     std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
     // Without a Dp option the compare text is squeezed straight from the
     // line buffer: reading back a copy just made stalls on its stores.
