@@ -185,7 +185,8 @@ struct Outcome {
 };
 
 inline Outcome Run(const Config& c, const InputFiles& files, bool lineList) {
-  test::FakeHost host;
+  test::TwoThreadHost host;
+  host.beside = c.readAhead;  // each set listed beside the next one's compare
   Configure(host, c, files);
   if (lineList) host.Tick("Clnc");
   CompareRun run(host);

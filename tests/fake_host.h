@@ -2,8 +2,10 @@
 // lists in memory, messages and questions recorded.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ class FakeHost : public CompareHost {
   int32_t setLines = 7999;
   bool stop = false;
   bool answerYes = false;
+  bool beside = false;  // lets a set be listed on a thread of its own
   std::vector<std::string> questions, messages, statuses;
   MemoryResultList list1, list2;
 
@@ -59,6 +62,7 @@ class FakeHost : public CompareHost {
   void ProcessEvents() override {}
   bool StopRequested() override { return stop; }
   void SetStopRequested(bool s) override { stop = s; }
+  bool ListsBeside() override { return beside; }
   bool AskYesNo(std::string_view t) override {
     questions.emplace_back(t);
     return answerYes;
@@ -72,6 +76,31 @@ class FakeHost : public CompareHost {
     for (std::size_t i = 0; i < list.Count(); ++i) out.emplace_back(list.Line(i));
     return out;
   }
+};
+
+// A FakeHost that takes calls from a listing thread and the compare's at
+// once, and lets sets be listed beside the compare.
+class TwoThreadHost : public FakeHost {
+ public:
+  TwoThreadHost() { beside = true; }
+  void SetStatus(std::string_view t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FakeHost::SetStatus(t);
+  }
+  void ShowMessage(std::string_view t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FakeHost::ShowMessage(t);
+  }
+  bool StopRequested() override { return stopped_; }
+  void SetStopRequested(bool s) override { stopped_ = s; }
+  std::size_t StatusCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return statuses.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> stopped_{false};
 };
 
 // A temporary folder with files written from byte strings.

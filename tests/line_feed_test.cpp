@@ -1,7 +1,10 @@
 // Reading ahead on threads of their own must give every set the lines its
-// own reading would: each case here is run both ways and must list the same.
+// own reading would, and listing each set on a thread of its own while the
+// next is compared must list it as in turn: each case here is run all three
+// ways and must list the same.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -15,14 +18,14 @@ namespace lintrova::test {
 namespace {
 
 // Notes whether a run took its sets from the feeds.
-class WatchingHost : public FakeHost {
+class WatchingHost : public TwoThreadHost {
  public:
   CompareRun* run = nullptr;
-  bool fed = false;
+  std::atomic<bool> fed{false};
   int stopAfter = -1;  // statuses, then the user stops the run
   void ProcessEvents() override {
     if (run != nullptr && run->NewFeed != nullptr) fed = true;
-    if (stopAfter >= 0 && static_cast<int>(statuses.size()) >= stopAfter) stop = true;
+    if (stopAfter >= 0 && static_cast<int>(StatusCount()) >= stopAfter) SetStopRequested(true);
   }
 };
 
@@ -44,8 +47,10 @@ struct Listed {
   }
 };
 
-Listed RunOnce(const std::string& newName, const std::string& oldName, const FeedCase& s, bool readAhead) {
+Listed RunOnce(const std::string& newName, const std::string& oldName, const FeedCase& s, bool readAhead,
+               bool beside = false) {
   WatchingHost host;
+  host.beside = beside;
   host.newName = newName;
   host.oldName = oldName;
   host.listType = s.listType;
@@ -69,11 +74,15 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
                         const std::string& what) {
   const Listed own = RunOnce(newName, oldName, s, false);
   const Listed fed = RunOnce(newName, oldName, s, true);
+  const Listed beside = RunOnce(newName, oldName, s, true, true);
   EXPECT_FALSE(own.fed) << what;
   if (mustFeed) {
     EXPECT_TRUE(fed.fed) << what;
   }
   EXPECT_TRUE(own == fed) << what << "\n--- own reading:\n" << Join(own.list1) << "--- read ahead:\n" << Join(fed.list1);
+  EXPECT_TRUE(own == beside) << what << "\n--- own reading:\n"
+                             << Join(own.list1) << "--- listed beside:\n"
+                             << Join(beside.list1);
 }
 
 // Lines that exercise what the reading and processing of a line depend on:
@@ -196,8 +205,10 @@ TEST(ReadAhead, StoppedRunEndsItsReaders) {
     FeedCase s;
     s.setLines = 100;
     s.stopAfter = after;
-    const Listed fed = RunOnce(newName, oldName, s, true);
-    EXPECT_EQ(fed.result.rfind("INFORM01: The User requested a premature program stop.", 0), 0u) << fed.result;
+    for (const bool beside : {false, true}) {
+      const Listed fed = RunOnce(newName, oldName, s, true, beside);
+      EXPECT_EQ(fed.result.rfind("INFORM01: The User requested a premature program stop.", 0), 0u) << fed.result;
+    }
   }
 }
 

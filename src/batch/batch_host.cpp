@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +18,12 @@ namespace {
 constexpr std::size_t kOutputBufferSize = 1 << 20;
 constexpr long long kProgressIntervalMs = 200;
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// Lock-free, so the handler may set it; atomic, as the listing's thread
+// reads it too.
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnStopSignal(int) { gStopSignal = 1; }
+void OnStopSignal(int) { gStopSignal.store(1, std::memory_order_relaxed); }
 
 // Messages are one line each: a CR LF becomes one blank, and so does a lone
 // CR or LF (a file name may hold one).
@@ -148,7 +152,7 @@ void InstallBatchSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool StopSignalReceived() { return gStopSignal != 0; }
+bool StopSignalReceived() { return gStopSignal.load(std::memory_order_relaxed) != 0; }
 
 // ---- BatchHost
 
@@ -219,7 +223,10 @@ bool BatchHost::OpenOutputs(std::string& message) {
 }
 
 bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
-  ClearProgress();
+  {
+    std::lock_guard<std::mutex> lock(stderrMutex_);
+    ClearProgress();
+  }
   bool ok = true;
   if (!stdout_.Flush()) {
     message = "lintrova: error writing standard output: " + SystemError(stdout_.Error());
@@ -268,6 +275,7 @@ std::string BatchHost::OptionsSummary() { return BuildOptionsSummary(dpIndex_, P
 
 void BatchHost::SetStatus(std::string_view text) {
   if (!progress_) return;
+  std::lock_guard<std::mutex> lock(stderrMutex_);
   long long now = NowMs();
   if (progressShown_ && now - lastProgressMs_ < kProgressIntervalMs) return;
   lastProgressMs_ = now;
@@ -288,6 +296,7 @@ void BatchHost::ClearProgress() {
 }
 
 void BatchHost::WriteErrorLine(std::string_view text) {
+  std::lock_guard<std::mutex> lock(stderrMutex_);
   ClearProgress();
   WriteToStderr(OneLineMessage(text) + '\n');
 }

@@ -3,7 +3,9 @@
 // result list streams to standard output and the second to the --list2 file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +35,7 @@ class OutputSink {
   bool WriteAll(const char* data, std::size_t size);
 
   int fd_;
-  int error_ = 0;
+  std::atomic<int> error_{0};  // read by the compare while the listing writes
   std::string buffer_;
 };
 
@@ -112,6 +114,9 @@ class BatchHost final : public CompareHost {
   // A write error stops the run too: nothing more it produces can be kept.
   bool StopRequested() override { return stop_ || StopSignalReceived() || WriteFailed(); }
   void SetStopRequested(bool stop) override { stop_ = stop; }
+  // Status and messages go to standard error under one lock; the lists are
+  // only written by the listing.
+  bool ListsBeside() override { return true; }
 
   bool AskYesNo(std::string_view text) override;
   void ShowMessage(std::string_view text) override;
@@ -121,13 +126,13 @@ class BatchHost final : public CompareHost {
 
  private:
   void WriteErrorLine(std::string_view text);
-  void ClearProgress();
+  void ClearProgress();  // with stderrMutex_ held
 
   BatchOptions options_;
   int dpIndex_;
   std::string ccolStart_;
   std::string ccolStop_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
 
   OutputSink stdout_;
   OutputSink list2Sink_;
@@ -141,6 +146,7 @@ class BatchHost final : public CompareHost {
   // Progress on standard error, only when it is a terminal and standard
   // output is not (the two would mix on one screen).
   bool progress_ = false;
+  std::mutex stderrMutex_;
   bool progressShown_ = false;
   long long lastProgressMs_ = 0;
 };

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -217,6 +220,145 @@ class Feeds {
   std::unique_ptr<LineFeed> new_, old_;
 };
 
+// The state of an input file a listing reads, without the reading buffers
+// (a listing of a set taken from the feeds reads no file).
+void CopyForListing(TInputFile& to, TInputFile& from) {
+  std::vector<unsigned char> buffer = std::move(from.ReadBuffer);
+  std::vector<int64_t> offsets = std::move(from.LineOffsets);
+  to = from;
+  from.ReadBuffer = std::move(buffer);
+  from.LineOffsets = std::move(offsets);
+}
+
+// What only the listing changes in the options: carried from set to set by
+// the listing, and back into the run's options when it has listed a set.
+void TakeListingState(TCompareOptions& to, const TCompareOptions& from) {
+  to.HeaderWritten = from.HeaderWritten;
+  to.ChngTrailing = from.ChngTrailing;
+  to.ChngSkipping = from.ChngSkipping;
+  to.ListAborted = from.ListAborted;
+  to.ChngSavedCount = from.ChngSavedCount;
+  to.ChngNotShown = from.ChngNotShown;
+  to.CarriedMatches = from.CarriedMatches;
+  // The reading's own totals stay; the listing counts all the others.
+  const TCompareTotals reading = to.Totals;
+  to.Totals = from.Totals;
+  to.Totals.NewLongest = reading.NewLongest;
+  to.Totals.OldLongest = reading.OldLongest;
+  to.Totals.NewShortLines = reading.NewShortLines;
+  to.Totals.OldShortLines = reading.OldShortLines;
+}
+
+// Lists each compare set on a thread of its own while this one reads and
+// matches the next: the set's tables and file state move to a run of the
+// listing's own, which lists it exactly as the run would have. Only for
+// sets taken from the feeds (their texts stay in the feeds, which keep
+// them until the listing is done) and hosts that take calls from two
+// threads.
+class ListingBeside {
+ public:
+  explicit ListingBeside(CompareRun& run) : run_(run), listing_(*run.host) {
+    if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
+    try {
+      thread_ = std::thread([this] { Serve(); });
+    } catch (const std::system_error&) {
+      return;  // no thread to be had: the sets are listed in turn
+    }
+  }
+  ~ListingBeside() {
+    try {
+      Wait();
+    } catch (...) {
+      // Only when leaving by an exception already: the first one is reported.
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  ListingBeside(const ListingBeside&) = delete;
+  ListingBeside& operator=(const ListingBeside&) = delete;
+
+  bool Active() const { return thread_.joinable(); }
+
+  // Until the set handed over last is listed; its listing state is the
+  // run's again, and what stopped the listing is rethrown.
+  void Wait() {
+    if (!Active()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return !busy_; });
+    if (!handed_) return;
+    handed_ = false;
+    run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
+    TakeListingState(run_.Opt, listing_.Opt);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  // Hands the set just matched over to be listed (after Wait).
+  void Start() {
+    CompareRun& r = run_;
+    CompareRun& l = listing_;
+    l.Opt = r.Opt;
+    l.SetSize = r.SetSize;
+    l.RawKept = r.RawKept;
+    l.LinesPrepared = r.LinesPrepared;
+    CopyForListing(l.NewFile, r.NewFile);
+    CopyForListing(l.OldFile, r.OldFile);
+    // The tables come back as the last listing left them: cleared so that
+    // the reading finds them as after a set listed here.
+    std::swap(l.NewLineTable, r.NewLineTable);
+    std::swap(l.OldLineTable, r.OldLineTable);
+    ClearTable(r.NewLineTable, listedNew_);
+    ClearTable(r.OldLineTable, listedOld_);
+    listedNew_ = l.NewFile.StoredCount;
+    listedOld_ = l.OldFile.StoredCount;
+    std::swap(l.NewDpBefore, r.NewDpBefore);
+    std::swap(l.OldDpBefore, r.OldDpBefore);
+    std::swap(l.NewBlanked, r.NewBlanked);
+    std::swap(l.OldBlanked, r.OldBlanked);
+    std::swap(l.Arena, r.Arena);
+    r.NewListedFrom = r.NewFile.StartSkip;
+    r.OldListedFrom = r.OldFile.StartSkip;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = handed_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [&] { return busy_ || quit_; });
+      if (quit_ && !busy_) return;
+      lock.unlock();
+      try {
+        GenerateListing(listing_);
+        FreeLineTexts(listing_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  CompareRun& run_;
+  CompareRun listing_;
+  int32_t listedNew_ = 0, listedOld_ = 0;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool busy_ = false;    // a set is being listed
+  bool handed_ = false;  // a set was handed over and not waited for
+  bool quit_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 void PrepareRun(CompareRun& run) {
@@ -278,6 +420,7 @@ void ComparePasses(CompareRun& run) {
   int32_t pass = 0;
   host.SetImages(true, false);
   Feeds feeds(run);
+  ListingBeside beside(run);  // ended before the feeds, whose texts it lists
   while (!o.InputExhausted && !host.StopRequested() && !o.ListAborted) {
     run.NewFile.StartSkip = run.NewFile.NextStartSkip;
     run.OldFile.StartSkip = run.OldFile.NextStartSkip;
@@ -298,10 +441,18 @@ void ComparePasses(CompareRun& run) {
       host.ProcessEvents();
       FindMatchingLines(run);
     }
+    if (beside.Active()) {
+      // The run goes on only where the listing before would have let it.
+      beside.Wait();
+      if (host.StopRequested() || o.ListAborted) break;
+    }
     PassStatus(run, "Generating Report", pass, true);
     host.ProcessEvents();
     host.InvertImages();
-    GenerateListing(run);
+    if (beside.Active())
+      beside.Start();
+    else
+      GenerateListing(run);
     if (o.InputExhausted)
       host.SetImages(false, false);
     else if (host.FmvlChecked())
@@ -310,6 +461,7 @@ void ComparePasses(CompareRun& run) {
     run.OldFile.NextStartSkip += run.OldFile.LineCount;
     FreeLineTexts(run);
   }
+  beside.Wait();
 }
 
 void FreeLineTexts(CompareRun& run) {

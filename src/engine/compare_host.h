@@ -92,6 +92,12 @@ class CompareHost {
   virtual bool ProgressEnabled() { return true; }
   virtual bool StopRequested() = 0;
   virtual void SetStopRequested(bool stop) = 0;
+  // Whether a compare set may be listed on a thread of its own while the
+  // next set is read and matched: the listing's calls (result lists,
+  // messages, status, StopRequested, ProgressEnabled, InvertImages,
+  // ProcessEvents) then come from that thread while the compare's calls go
+  // on, so the host must take them from two threads at once.
+  virtual bool ListsBeside() { return false; }
 
   // Questions and messages.
   virtual bool AskYesNo(std::string_view text) = 0;

@@ -341,6 +341,11 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
   std::memcpy(E.Text, F.LineBuffer + o.CcolStart - 1, static_cast<std::size_t>(comp));
 }
 
+void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
+  const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
+  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
+}
+
 namespace {
 
 // The size a per-line vector grows to when `index` no longer fits. Doubling
@@ -370,10 +375,6 @@ void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile
   ResizeAdvised(table, size);
 }
 
-void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
-  const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
-  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
-}
 
 void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, TextArena* arena = nullptr) {
   StoreLineText(run, F, E, shortLines, run.RawKept, arena);
@@ -441,12 +442,12 @@ bool ReadWholeFilesApart(CompareRun& run) {
 
 // In place of Rewind when a feed serves F: the lines are not read again,
 // only the change check and the reading position are as Rewind leaves them.
-void RewindFed(TInputFile& F, LineFeed& feed) {
+void RewindFed(TInputFile& F, LineFeed& feed, int32_t listedFrom) {
   if (LookForChange(F)) F.Changed = true;
   F.LostFrom = 0;
   F.AtEof = false;
   F.LinesRead = F.StartSkip;
-  feed.Release(F.StartSkip);
+  feed.Release(MinInt(F.StartSkip, listedFrom));
 }
 
 // The lines of a set from F's feed into table[1..], at most `limit`, as the
@@ -541,8 +542,8 @@ void ReadInput(CompareRun& run) {
   const bool fed = newFeed != nullptr && oldFeed != nullptr;
   run.LinesPrepared = fed;
   if (fed) {
-    RewindFed(NF, *newFeed);
-    RewindFed(OF, *oldFeed);
+    RewindFed(NF, *newFeed, run.NewListedFrom);
+    RewindFed(OF, *oldFeed, run.OldListedFrom);
   } else {
     Rewind(run);
   }

@@ -90,6 +90,10 @@ struct CompareRun {
   // ComparePasses has them; LinesPrepared when the set was taken from them.
   LineFeed* NewFeed = nullptr;
   LineFeed* OldFeed = nullptr;
+  // First line (counted from 0) of the set another thread is listing: the
+  // feeds keep it until that listing is done. Beyond any line when none is.
+  int32_t NewListedFrom = INT32_MAX;
+  int32_t OldListedFrom = INT32_MAX;
   bool LinesPrepared = false;
   // Files smaller than this together are read by the sets themselves; tests
   // lower it to compare both ways.
