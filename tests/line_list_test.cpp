@@ -85,7 +85,8 @@ using Setup = std::function<void(FakeHost&)>;
 Outcome Compare(const std::string& newBytes, const std::string& oldBytes, const Setup& setup = {},
                 const std::string& listType = "Long", int64_t halvesAbove = -1) {
   TempDir dir;
-  FakeHost host;
+  TwoThreadHost host;  // safe for sides listed apart, which a setup may allow
+  host.beside = false;
   host.listType = listType;
   host.newName = dir.Write("new.txt", newBytes);
   host.oldName = dir.Write("old.txt", oldBytes);
@@ -642,7 +643,8 @@ TEST(LineListInput, LongLineSplitsIntoPiecesThatAreDuplicates) {
 // Large lists are read by two threads each, from the start and from the
 // first line end past the middle; what stands at the middle must not change
 // a line: line ends of every kind, a line longer than a physical line
-// across it, an end-of-file character before or after it.
+// across it, an end-of-file character before or after it. Their two sides
+// listed at once list as one after the other.
 TEST(LineListInput, TwoReadersPerFileListAsOne) {
   std::mt19937 rng(2026);
   const std::string kLong(2500, 'L');
@@ -674,7 +676,14 @@ TEST(LineListInput, TwoReadersPerFileListAsOne) {
     const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
     const std::string type = kTypes[c % 4];
     const Outcome one = Compare(newBytes, oldBytes, Ticks(ticks), type, std::numeric_limits<int64_t>::max());
-    const Outcome two = Compare(newBytes, oldBytes, Ticks(ticks), type, 0);
+    // Two readers per file, and (where the lists have room) the sides
+    // listed at once; with c % 5 == 4 the Old list is too small for that.
+    const auto apart = [&](FakeHost& h) {
+      Ticks(ticks)(h);
+      h.beside = true;
+      if (c % 5 == 4) h.list2.SetCapacity(50000);
+    };
+    const Outcome two = Compare(newBytes, oldBytes, apart, type, 0);
     SCOPED_TRACE("case " + std::to_string(c) + " " + type);
     ASSERT_EQ(one.rc, two.rc);
     ASSERT_EQ(one.result, two.result);

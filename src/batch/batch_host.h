@@ -18,7 +18,9 @@ namespace lintrova {
 
 // Buffered output to one file descriptor. The first failed write ends all
 // further writing and is kept for the report.
-class OutputSink {
+// Apart from other objects in memory: the two sinks are written from two
+// threads when a line-list listing lists its sides at once.
+class alignas(128) OutputSink {
  public:
   explicit OutputSink(int fd = -1);
   OutputSink(const OutputSink&) = delete;
@@ -41,12 +43,13 @@ class OutputSink {
 
 // A result list that writes its lines to a sink (or only counts them when it
 // has none) and refuses lines once it holds its capacity.
-class StreamResultList final : public ResultList {
+class alignas(128) StreamResultList final : public ResultList {
  public:
   StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
   bool Append(std::string_view line) override;
   void AppendAlways(std::string_view line) override;
   std::size_t Count() const override { return count_; }
+  bool HasRoomFor(std::size_t lines) const override { return lines <= capacity_ && count_ <= capacity_ - lines; }
   bool Refused() const { return refused_; }
 
  private:

@@ -21,6 +21,12 @@ class ResultList {
   // Appends even past the capacity (the closing result line).
   virtual void AppendAlways(std::string_view line) = 0;
   virtual std::size_t Count() const = 0;
+  // Whether `lines` more lines would all be taken (a list that cannot tell
+  // says no).
+  virtual bool HasRoomFor(std::size_t lines) const {
+    (void)lines;
+    return false;
+  }
 };
 
 // A result list held in memory: one byte buffer and an offset per line, so a
@@ -38,6 +44,7 @@ class MemoryResultList final : public ResultList {
     ends_.push_back(bytes_.size());
   }
   std::size_t Count() const override { return ends_.size(); }
+  bool HasRoomFor(std::size_t lines) const override { return lines <= capacity_ && Count() <= capacity_ - lines; }
   std::string_view Line(std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);

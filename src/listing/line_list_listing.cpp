@@ -30,8 +30,9 @@ constexpr int32_t kOverlapLines = 16384;
 constexpr std::string_view kRuler =
     "ID  ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
 
-// One of the two lists as the listing walks it.
-struct Side {
+// One of the two lists as the listing walks it; apart from the other in
+// memory, as each may be listed on a thread of its own.
+struct alignas(128) Side {
   bool isNew;
   TInputFile& F;
   std::vector<TLineEntry>& L;
@@ -39,6 +40,9 @@ struct Side {
   int32_t partnerSkip;  // the other file's StartSkip
   ResultList& list;
   TLineEntry& At(int32_t k) { return L[static_cast<std::size_t>(k)]; }
+  // Flag, at most 80 text characters, the numbers and their labels.
+  char line[192] = {};
+  int32_t handed = 0;  // lines handed on while the sides are listed apart
 };
 
 // Raised at every line re-read or listed in Long and at every group in
@@ -169,15 +173,22 @@ class LineListLister {
       ListLong(s);  // Long, and a listing type that names none
   }
   std::string_view ReportLine(Side& s, int32_t k);
-  void Report(Side& s, int32_t k) { AddReportLine(run_, ReportLine(s, k)); }
+  void Report(Side& s, int32_t k) {
+    if (!apart_) {
+      AddReportLine(run_, ReportLine(s, k));
+      return;
+    }
+    AddSideLine(run_, ReportLine(s, k), s.isNew);
+    ++s.handed;
+  }
+  bool ListApart();
 
   CompareRun& run_;
   TCompareOptions& o_;
   Side new_, old_;
   int32_t rulerWidth_ = 0;
   int32_t width_ = 0;
-  // Flag, at most 80 text characters, the numbers and their labels.
-  char line_[192];
+  bool apart_ = false;  // the sides listed at once, each on its own thread
   struct Free {
     void operator()(NewCopy* p) const { std::free(p); }
   };
@@ -394,7 +405,7 @@ std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
     refs = s.isNew ? " Insert" : " Delete";
     withPartner = false;
   }
-  char* out = line_;
+  char* out = s.line;
   std::memcpy(out, flag.data(), 4);  // every flag has four characters
   out += 4;
   const int32_t shown = text != nullptr ? MinInt(MaxInt(E.Length, 0), width_) : 0;
@@ -407,7 +418,7 @@ std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
     out = Put(out, refs);
     if (withPartner) out = PutNumber5(out, E.Partner + s.partnerSkip);
   }
-  return std::string_view(line_, static_cast<std::size_t>(out - line_));
+  return std::string_view(s.line, static_cast<std::size_t>(out - s.line));
 }
 
 void LineListLister::ListLong(Side& s) {
@@ -529,10 +540,49 @@ void LineListLister::Run() {
   newCopies_.reset();
   if (!o_.Rovr && o_.Totals.NewDupes >= 1) MarkReformattedDupes();
   if (o_.Ovsum) return;
+  if (ListApart()) return;
   run_.NewSideListing = true;
   List(new_);
   run_.NewSideListing = false;
   List(old_);
+}
+
+// Each side goes to a list of its own and reads only what the re-reading
+// left, so the Old side can be listed beside the New side, where the host
+// takes that and both lists have room for all a side can write (a refusal
+// would otherwise stop the Old side early, as the sides' order decides).
+// A side writes at most two lines per line (Delta groups, Chng gaps).
+bool LineListLister::ListApart() {
+  const int32_t n = new_.F.StoredCount, m = old_.F.StoredCount;
+  if (!run_.host->ListsBeside() || MinInt(n, m) < kOverlapLines ||
+      !new_.list.HasRoomFor(2 * static_cast<std::size_t>(n) + 2) ||
+      !old_.list.HasRoomFor(2 * static_cast<std::size_t>(m) + 2))
+    return false;
+  std::exception_ptr failure;
+  std::thread oldSide;
+  apart_ = true;
+  try {
+    oldSide = std::thread([&] {
+      try {
+        List(old_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    apart_ = false;  // no thread to be had: in turn
+    return false;
+  }
+  try {
+    List(new_);
+  } catch (...) {
+    oldSide.join();
+    throw;
+  }
+  oldSide.join();
+  run_.host->ReportLinesAdded += new_.handed + old_.handed;
+  if (failure) std::rethrow_exception(failure);
+  return true;
 }
 
 }  // namespace

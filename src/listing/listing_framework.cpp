@@ -92,7 +92,9 @@ void BalanceResultLists(CompareRun& run) {
   }
 }
 
-void AddReportLine(CompareRun& run, std::string_view line) {
+namespace {
+
+void RouteLine(CompareRun& run, std::string_view line, bool newSide) {
   const TCompareOptions& o = run.Opt;
   if (!o.ListAborted && !run.host->StopRequested()) {
     char buffer[kReportLineMax + 8];
@@ -105,7 +107,7 @@ void AddReportLine(CompareRun& run, std::string_view line) {
       const std::string_view flag = clean.substr(0, 3);
       if (flag == "   ") {
         if (o.Clnc) {
-          Store(run, run.NewSideListing ? list1 : list2, clean);
+          Store(run, newSide ? list1 : list2, clean);
         } else {
           BalanceResultLists(run);
           if (Store(run, list1, clean)) Store(run, list2, clean);
@@ -118,12 +120,20 @@ void AddReportLine(CompareRun& run, std::string_view line) {
       } else if (flag == "I -" || flag == "IM-" || flag == "XN-") {
         Store(run, list1, clean);
       } else if (flag == "XR-") {
-        Store(run, run.NewSideListing ? list1 : list2, clean);
+        Store(run, newSide ? list1 : list2, clean);
       }
     }
   }
+}
+
+}  // namespace
+
+void AddReportLine(CompareRun& run, std::string_view line) {
+  RouteLine(run, line, run.NewSideListing);
   Progress(run);
 }
+
+void AddSideLine(CompareRun& run, std::string_view line, bool newSide) { RouteLine(run, line, newSide); }
 
 void AddPlainLine(CompareRun& run, std::string_view line) {
   if (run.Opt.ListAborted) return;

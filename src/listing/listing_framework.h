@@ -11,6 +11,10 @@ namespace lintrova {
 
 void GenerateListing(CompareRun& run);
 void AddReportLine(CompareRun& run, std::string_view line);
+// AddReportLine for one side of a line-list listing, routed as when that
+// side is listed, without counting it among the lines handed on: for a
+// side listed on a thread of its own, whose caller counts.
+void AddSideLine(CompareRun& run, std::string_view line, bool newSide);
 void AddPlainLine(CompareRun& run, std::string_view line);
 void WriteHeading(CompareRun& run);
 void BalanceResultLists(CompareRun& run);
