@@ -37,8 +37,10 @@ class alignas(128) OutputSink {
   bool WriteAll(const char* data, std::size_t size);
 
   int fd_;
-  std::atomic<int> error_{0};  // read by the compare while the listing writes
-  std::string buffer_;
+  // Read at every line by the compare and the listing threads, while the
+  // buffer is appended to: on a cache line of its own.
+  alignas(64) std::atomic<int> error_{0};
+  alignas(64) std::string buffer_;
 };
 
 // A result list that writes its lines to a sink (or only counts them when it
