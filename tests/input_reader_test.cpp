@@ -773,7 +773,7 @@ void PrintTo(const OracleCase& c, std::ostream* os) {
 
 class ReadLineOracleTest : public RunFixture, public ::testing::WithParamInterface<OracleCase> {};
 
-TEST_P(ReadLineOracleTest, AgreesWithTheSpecModel) {
+TEST_P(ReadLineOracleTest, AgreesWithTheModelReader) {
   const OracleCase& c = GetParam();
   std::mt19937 random(static_cast<uint32_t>(c.size * 31 + static_cast<std::size_t>(c.flavour) * 7 + c.ieof));
   for (int round = 0; round < 4; ++round) {
@@ -816,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(
 // from the engine (kReadBufferSize), the boundary cases at 1 to 3 blocks.
 class BlockBoundaryTest : public RunFixture, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(BlockBoundaryTest, AgreesWithTheSpecModel) {
+TEST_P(BlockBoundaryTest, AgreesWithTheModelReader) {
   const std::string tail = GetParam();
   for (int blocks = 1; blocks <= 2; ++blocks) {
     for (int shift = -3; shift <= 2; ++shift) {
@@ -947,3 +947,36 @@ TEST(KeyDefinition, ProcessLinesKeysAgreeWithTheDefinitionOnLongLines) {
 
 }  // namespace
 }  // namespace lintrova::test
+
+namespace lintrova {
+namespace {
+
+// Texts in an arena stay where they were put: through many large blocks
+// (made ready ahead on another thread), a move of the arena and a reset.
+TEST(TextArenaTest, TextsKeepTheirBytesThroughLargeBlocksMoveAndReset) {
+  std::mt19937 rng(99);
+  TextArena arena;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::pair<char*, std::size_t>> texts;
+    std::size_t total = 0;
+    while (total < (40u << 20)) {
+      const std::size_t n = 1 + rng() % 2100;
+      char* p = arena.Allocate(n);
+      std::memset(p, static_cast<int>(texts.size() % 251), n);
+      texts.emplace_back(p, n);
+      total += n;
+      if (texts.size() == 20000) {
+        TextArena moved(std::move(arena));
+        arena = std::move(moved);
+      }
+    }
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      const auto [p, n] = texts[t];
+      ASSERT_EQ(std::count(p, p + n, static_cast<char>(t % 251)), static_cast<std::ptrdiff_t>(n)) << "text " << t;
+    }
+    arena.Reset();
+  }
+}
+
+}  // namespace
+}  // namespace lintrova
