@@ -5,8 +5,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace lintrova {
@@ -25,6 +28,39 @@ inline void AdviseHugePages(void* p, std::size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+// Every page of [p, p + bytes) present and writable; the memory is nobody's
+// yet. Faulting the pages in with writes is the way where the kernel has no
+// advice for it.
+inline void FaultIn(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(p, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  auto* bytesAt = static_cast<volatile char*>(p);
+  for (std::size_t k = 0; k < bytes; k += 4096) bytesAt[k] = 0;
+}
+
+// FaultIn over up to four threads at once, for a buffer about to be written
+// all over in random order: the kernel's clearing of its pages is then
+// shared out instead of met one page at a time. The buffer is zero after
+// as before (fresh memory from the system, or cleared by calloc).
+inline void FaultInApart(void* p, std::size_t bytes) {
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  const std::size_t parts = std::min<std::size_t>(4, bytes / kPart);
+  if (parts < 2) return FaultIn(p, bytes);
+  const std::size_t each = (bytes / parts + 4095) & ~std::size_t{4095};
+  char* const base = static_cast<char*>(p);
+  std::vector<std::thread> helpers;
+  std::size_t done = each;  // the first part is this thread's
+  try {
+    for (std::size_t k = 1; k < parts && done < bytes; ++k, done += each)
+      helpers.emplace_back(FaultIn, base + done, std::min(each, bytes - done));
+  } catch (const std::system_error&) {
+    FaultIn(base + done, bytes - done);  // no thread to be had: the rest here
+  }
+  FaultIn(base, std::min(each, bytes));
+  for (std::thread& t : helpers) t.join();
 }
 
 // v.resize(n) (or v.assign(n, value) with `fresh`), but a buffer of several

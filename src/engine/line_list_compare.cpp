@@ -102,10 +102,12 @@ class TextTable {
   explicit TextTable(int32_t count) : marks(static_cast<std::size_t>(count) + 2) {
     std::size_t size = 16;
     while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
-    // Zeroed pages straight from the system, faulted in as they are met.
+    // Zeroed pages straight from the system, faulted in on several threads
+    // before the indexing meets them in random order.
     slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
     if (!slots_) throw std::bad_alloc();
     AdviseHugePages(slots_.get(), size * sizeof(Slot));
+    FaultInApart(slots_.get(), size * sizeof(Slot));
     mask_ = size - 1;
   }
   static uint64_t Hash(const TLineEntry& E) {

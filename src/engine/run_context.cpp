@@ -30,20 +30,6 @@ TextArena::~TextArena() {
   if (preparing_.joinable()) preparing_.join();
 }
 
-namespace {
-
-// Every page of [p, p + size) present and writable. Faulting them in with
-// writes is the way where the kernel has no advice for it; the block is
-// nobody's yet.
-void Populate(char* p, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-  if (madvise(p, size, MADV_POPULATE_WRITE) == 0) return;
-#endif
-  for (std::size_t k = 0; k < size; k += 4096) reinterpret_cast<volatile char*>(p)[k] = 0;
-}
-
-}  // namespace
-
 // A large block allocated and faulted in on a thread of its own; without a
 // thread, or without memory, the block is made when it is needed.
 void TextArena::PrepareNext() {
@@ -52,7 +38,7 @@ void TextArena::PrepareNext() {
   AdviseHugePages(block, kLargeBlockSize);
   next_.reset(block);
   try {
-    preparing_ = std::thread([block] { Populate(block, kLargeBlockSize); });
+    preparing_ = std::thread([block] { FaultIn(block, kLargeBlockSize); });
   } catch (const std::system_error&) {
   }
 }
