@@ -306,12 +306,13 @@ class ListingBeside {
     l.LinesPrepared = r.LinesPrepared;
     CopyForListing(l.NewFile, r.NewFile);
     CopyForListing(l.OldFile, r.OldFile);
-    // The tables come back as the last listing left them: cleared so that
-    // the reading finds them as after a set listed here.
+    // The tables come back as the last listing left them: the reading
+    // clears as much of them as this set used, and the rest is cleared here,
+    // so that it finds them as after a set listed in turn.
     std::swap(l.NewLineTable, r.NewLineTable);
     std::swap(l.OldLineTable, r.OldLineTable);
-    ClearTable(r.NewLineTable, listedNew_);
-    ClearTable(r.OldLineTable, listedOld_);
+    ClearTableFrom(r.NewLineTable, MaxInt(r.NewFile.StoredCount, r.Opt.NewStored) + 2, listedNew_);
+    ClearTableFrom(r.OldLineTable, MaxInt(r.OldFile.StoredCount, r.Opt.OldStored) + 2, listedOld_);
     listedNew_ = l.NewFile.StoredCount;
     listedOld_ = l.OldFile.StoredCount;
     std::swap(l.NewDpBefore, r.NewDpBefore);

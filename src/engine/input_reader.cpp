@@ -341,9 +341,13 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
   std::memcpy(E.Text, F.LineBuffer + o.CcolStart - 1, static_cast<std::size_t>(comp));
 }
 
-void ClearTable(std::vector<TLineEntry>& table, int32_t used) {
+void ClearTable(std::vector<TLineEntry>& table, int32_t used) { ClearTableFrom(table, 0, used); }
+
+void ClearTableFrom(std::vector<TLineEntry>& table, int32_t from, int32_t used) {
   const std::size_t n = std::min(table.size(), static_cast<std::size_t>(used) + 2);
-  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n), TLineEntry{});
+  const std::size_t first = std::min(n, static_cast<std::size_t>(from));
+  std::fill(table.begin() + static_cast<std::ptrdiff_t>(first), table.begin() + static_cast<std::ptrdiff_t>(n),
+            TLineEntry{});
 }
 
 namespace {

@@ -43,8 +43,9 @@ const char* ReReadFromFile(CompareRun& run, TInputFile& F, int32_t length);
 // what the run saw last.
 void LookForInputChanges(CompareRun& run);
 void ProcessLines(CompareRun& run);
-// Entries 0 to used + 1 of a line table back to their defaults.
+// Entries 0 (or `from`) to used + 1 of a line table back to their defaults.
 void ClearTable(std::vector<TLineEntry>& table, int32_t used);
+void ClearTableFrom(std::vector<TLineEntry>& table, int32_t from, int32_t used);
 int SqueezeBlanks(char* T, int n);
 int16_t LineKey(const char* T, int keyLength);
 // Both of the above on E.Text over n bytes, setting KeyLength and Key; with
