@@ -952,7 +952,8 @@ namespace lintrova {
 namespace {
 
 // Texts in an arena stay where they were put: through many large blocks
-// (made ready ahead on another thread), a move of the arena and a reset.
+// (on huge pages), a move of the arena (as a listing thread takes it over)
+// and a reset.
 TEST(TextArenaTest, TextsKeepTheirBytesThroughLargeBlocksMoveAndReset) {
   std::mt19937 rng(99);
   TextArena arena;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,16 +20,9 @@ namespace lintrova {
 class LineFeed;
 
 // Bump allocator for the line texts of one compare set. Blocks are kept and
-// reused by the next set, so a long file costs no allocation per line. Past
-// a few blocks the next large block is made ready on a thread of its own
-// (the kernel clears its pages there), so that filling the texts of a long
-// list does not wait for the clearing.
+// reused by the next set, so a long file costs no allocation per line.
 class TextArena {
  public:
-  TextArena() = default;
-  TextArena(TextArena&& other) noexcept { *this = std::move(other); }
-  TextArena& operator=(TextArena&& other) noexcept;
-  ~TextArena();
   char* Allocate(std::size_t n) {
     if (block_ < blocks_.size() && used_ + n <= sizes_[block_]) {
       char* p = blocks_[block_].get() + used_;
@@ -43,8 +35,6 @@ class TextArena {
 
  private:
   char* AllocateSlow(std::size_t n);
-  void PrepareNext();
-  void TakeNext();
   struct FreeBlock {
     void operator()(char* p) const { std::free(p); }
   };
@@ -54,8 +44,6 @@ class TextArena {
   std::vector<std::size_t> sizes_;
   std::size_t block_ = 0;
   std::size_t used_ = 0;
-  std::unique_ptr<char[], FreeBlock> next_;  // the large block made ready
-  std::thread preparing_;
 };
 
 struct CompareRun {
