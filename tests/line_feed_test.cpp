@@ -35,6 +35,7 @@ struct FeedCase {
   int32_t setLines = 7999;
   std::vector<std::string> ticks;
   int stopAfter = -1;
+  std::size_t capacity = 0;  // of the first result list; 0: the default
 };
 
 struct Listed {
@@ -56,6 +57,7 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   host.listType = s.listType;
   host.dpIndex = s.dpIndex;
   host.setLines = s.setLines;
+  if (s.capacity != 0) host.list1.SetCapacity(s.capacity);
   host.stopAfter = s.stopAfter;
   for (const std::string& t : s.ticks) host.Tick(t);
   CompareRun run(host);
@@ -192,6 +194,26 @@ TEST(ReadAhead, SetSizesBeyondTheFiles) {
     s.listType = "Delta";
     s.setLines = lines;
     ExpectSameBothWays(newName, oldName, s, true, "sets of " + std::to_string(lines));
+  }
+}
+
+// A listing refused part way (the result list is full) ends the run there:
+// the totals of the result are those of the sets listed until then. Here
+// the refusal comes in the files' identical first part, so the later
+// differences must not count.
+TEST(ReadAhead, RefusedListingEndsTheRun) {
+  TempDir dir;
+  std::mt19937 rng(13);
+  const std::string same = Lines(rng, 5000, "\n");
+  const std::string tail = Lines(rng, 3000, "\n");
+  const std::string newName = dir.Write("new.txt", same + Edited(rng, tail, "\n"));
+  const std::string oldName = dir.Write("old.txt", same + tail);
+  for (const char* type : {"Long", "Chng"}) {
+    FeedCase s;
+    s.listType = type;
+    s.setLines = 150;
+    s.capacity = 1200;
+    ExpectSameBothWays(newName, oldName, s, true, std::string(type) + ", list full at 1200 lines");
   }
 }
 

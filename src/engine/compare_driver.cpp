@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -194,9 +195,11 @@ class Feeds {
  public:
   explicit Feeds(CompareRun& run) : run_(run) {
     if (!FeedSuits(run)) return;
-    // Room for the set being compared, the lines it hands on, and a set more.
+    // Room for the set being compared, the lines it hands on, and a set more,
+    // and for the set before where its walk may still be listing it.
     // (A set size near the largest number takes the whole file.)
-    const int64_t wanted = 3 * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
+    const int64_t sets = run.host->ListsBeside() ? 4 : 3;
+    const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
     const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
       new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead);
@@ -230,9 +233,20 @@ void CopyForListing(TInputFile& to, TInputFile& from) {
   from.LineOffsets = std::move(offsets);
 }
 
-// What only the listing changes in the options: carried from set to set by
-// the listing, and back into the run's options when it has listed a set.
-void TakeListingState(TCompareOptions& to, const TCompareOptions& from) {
+// What the listing's pre-pass counts: every total but the reading's own and
+// the walk's paired changes.
+void TakePrepareState(TCompareOptions& to, const TCompareOptions& from) {
+  const TCompareTotals kept = to.Totals;
+  to.Totals = from.Totals;
+  to.Totals.NewLongest = kept.NewLongest;
+  to.Totals.OldLongest = kept.OldLongest;
+  to.Totals.NewShortLines = kept.NewShortLines;
+  to.Totals.OldShortLines = kept.OldShortLines;
+  to.Totals.PairedChanges = kept.PairedChanges;
+}
+
+// What only the listing's walk changes, carried by it from set to set.
+void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
   to.HeaderWritten = from.HeaderWritten;
   to.ChngTrailing = from.ChngTrailing;
   to.ChngSkipping = from.ChngSkipping;
@@ -240,37 +254,21 @@ void TakeListingState(TCompareOptions& to, const TCompareOptions& from) {
   to.ChngSavedCount = from.ChngSavedCount;
   to.ChngNotShown = from.ChngNotShown;
   to.CarriedMatches = from.CarriedMatches;
-  // The reading's own totals stay; the listing counts all the others.
-  const TCompareTotals reading = to.Totals;
-  to.Totals = from.Totals;
-  to.Totals.NewLongest = reading.NewLongest;
-  to.Totals.OldLongest = reading.OldLongest;
-  to.Totals.NewShortLines = reading.NewShortLines;
-  to.Totals.OldShortLines = reading.OldShortLines;
+  to.Totals.PairedChanges = from.Totals.PairedChanges;
 }
 
-// Lists each compare set on a thread of its own while this one reads and
-// matches the next: the set's tables and file state move to a run of the
-// listing's own, which lists it exactly as the run would have. Only for
-// sets taken from the feeds (their texts stay in the feeds, which keep
-// them until the listing is done) and hosts that take calls from two
-// threads.
-class ListingBeside {
+// One step of the listing of each compare set (the pre-pass or the walk) on
+// a thread of its own, in a run of its own to which each set's tables, texts
+// and file state move; the options it takes with a set are the run's, with
+// what this step itself carries from set to set kept.
+class ListingStage {
  public:
-  explicit ListingBeside(CompareRun& run) : run_(run), listing_(*run.host) {
-    if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
-    try {
-      thread_ = std::thread([this] { Serve(); });
-    } catch (const std::system_error&) {
-      return;  // no thread to be had: the sets are listed in turn
-    }
-  }
-  ~ListingBeside() {
-    try {
-      Wait();
-    } catch (...) {
-      // Only when leaving by an exception already: the first one is reported.
-    }
+  using Work = void (*)(CompareRun&);
+  using Keep = void (*)(TCompareOptions&, const TCompareOptions&);
+
+  ListingStage(CompareHost& host, Work work, Keep keep, ListingStage* next)
+      : run_(host), work_(work), keep_(keep), next_(next) {}
+  ~ListingStage() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
@@ -278,69 +276,91 @@ class ListingBeside {
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
-  ListingBeside(const ListingBeside&) = delete;
-  ListingBeside& operator=(const ListingBeside&) = delete;
+  ListingStage(const ListingStage&) = delete;
+  ListingStage& operator=(const ListingStage&) = delete;
 
-  bool Active() const { return thread_.joinable(); }
+  // False when no thread can be had.
+  bool Begin() {
+    try {
+      thread_ = std::thread([this] { Serve(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
 
-  // Until the set handed over last is listed; its listing state is the
-  // run's again, and what stopped the listing is rethrown.
+  // Until the set handed over last is done with here; rethrows what
+  // stopped this step (or a later one).
   void Wait() {
-    if (!Active()) return;
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [&] { return !busy_; });
-    if (!handed_) return;
-    handed_ = false;
-    run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
-    TakeListingState(run_.Opt, listing_.Opt);
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
-  // Hands the set just matched over to be listed (after Wait).
-  void Start() {
-    CompareRun& r = run_;
-    CompareRun& l = listing_;
-    l.Opt = r.Opt;
-    l.SetSize = r.SetSize;
-    l.RawKept = r.RawKept;
-    l.LinesPrepared = r.LinesPrepared;
-    CopyForListing(l.NewFile, r.NewFile);
-    CopyForListing(l.OldFile, r.OldFile);
-    // The tables come back as the last listing left them: the reading
-    // clears as much of them as this set used, and the rest is cleared here,
-    // so that it finds them as after a set listed in turn.
-    std::swap(l.NewLineTable, r.NewLineTable);
-    std::swap(l.OldLineTable, r.OldLineTable);
-    ClearTableFrom(r.NewLineTable, MaxInt(r.NewFile.StoredCount, r.Opt.NewStored) + 2, listedNew_);
-    ClearTableFrom(r.OldLineTable, MaxInt(r.OldFile.StoredCount, r.Opt.OldStored) + 2, listedOld_);
-    listedNew_ = l.NewFile.StoredCount;
-    listedOld_ = l.OldFile.StoredCount;
-    std::swap(l.NewDpBefore, r.NewDpBefore);
-    std::swap(l.OldDpBefore, r.OldDpBefore);
-    std::swap(l.NewBlanked, r.NewBlanked);
-    std::swap(l.OldBlanked, r.OldBlanked);
-    std::swap(l.Arena, r.Arena);
-    r.NewListedFrom = r.NewFile.StartSkip;
-    r.OldListedFrom = r.OldFile.StartSkip;
+  // The set in `from` comes here (after Wait). The tables that go back
+  // are clean again: a reading finds them as after a set listed in turn.
+  void Take(CompareRun& from) {
+    CompareRun& l = run_;
+    const TCompareOptions own = l.Opt;
+    l.Opt = from.Opt;
+    keep_(l.Opt, own);
+    l.SetSize = from.SetSize;
+    l.RawKept = from.RawKept;
+    l.LinesPrepared = from.LinesPrepared;
+    CopyForListing(l.NewFile, from.NewFile);
+    CopyForListing(l.OldFile, from.OldFile);
+    std::swap(l.NewLineTable, from.NewLineTable);
+    std::swap(l.OldLineTable, from.OldLineTable);
+    ClearTable(from.NewLineTable, usedNew_);
+    ClearTable(from.OldLineTable, usedOld_);
+    usedNew_ = l.NewFile.StoredCount;
+    usedOld_ = l.OldFile.StoredCount;
+    std::swap(l.NewDpBefore, from.NewDpBefore);
+    std::swap(l.OldDpBefore, from.OldDpBefore);
+    std::swap(l.NewBlanked, from.NewBlanked);
+    std::swap(l.OldBlanked, from.OldBlanked);
+    std::swap(l.Arena, from.Arena);
+    taken_ = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      busy_ = handed_ = true;
+      busy_ = true;
     }
     cv_.notify_all();
   }
+
+  // The walk, once stopped or aborted, takes no further set (as the
+  // compare's loop would read none).
+  bool Ended() const { return ended_.load(); }
+  bool Taken() const { return taken_; }
+  const TCompareOptions& Options() const { return run_.Opt; }
 
  private:
   void Serve() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       cv_.wait(lock, [&] { return busy_ || quit_; });
-      if (quit_ && !busy_) return;
+      if (!busy_) return;
       lock.unlock();
       try {
-        GenerateListing(listing_);
-        FreeLineTexts(listing_);
+        if (next_ == nullptr && run_.host->StopRequested()) {
+          ended_ = true;
+        } else {
+          work_(run_);
+          if (next_ != nullptr) {
+            next_->Wait();
+            if (!next_->Ended()) next_->Take(run_);
+          } else if (run_.host->StopRequested() || run_.Opt.ListAborted) {
+            ended_ = true;
+          }
+        }
+        FreeLineTexts(run_);
       } catch (...) {
+        lock.lock();
         failure_ = std::current_exception();
+        busy_ = false;
+        ended_ = true;
+        cv_.notify_all();
+        continue;
       }
       lock.lock();
       busy_ = false;
@@ -348,16 +368,84 @@ class ListingBeside {
     }
   }
 
-  CompareRun& run_;
-  CompareRun listing_;
-  int32_t listedNew_ = 0, listedOld_ = 0;
+  CompareRun run_;
+  const Work work_;
+  const Keep keep_;
+  ListingStage* const next_;
+  int32_t usedNew_ = 0, usedOld_ = 0;  // by the set whose tables are here
+  bool taken_ = false;
+  std::atomic<bool> ended_{false};
   std::mutex mutex_;
   std::condition_variable cv_;
-  bool busy_ = false;    // a set is being listed
-  bool handed_ = false;  // a set was handed over and not waited for
+  bool busy_ = false;
   bool quit_ = false;
   std::exception_ptr failure_;
   std::thread thread_;
+};
+
+// Lists each compare set on two threads of their own while this one reads
+// and matches the next: one makes the pre-pass of a set while the other
+// walks the set before it. Each set is listed exactly as the run would have
+// listed it. Only for sets taken from the feeds (their texts stay in the
+// feeds, which keep them until the walk is done) and hosts that take calls
+// from two threads.
+class ListingBeside {
+ public:
+  explicit ListingBeside(CompareRun& run)
+      : run_(run),
+        walk_(*run.host, WalkListing, TakeWalkState, nullptr),
+        prepare_(*run.host, PrepareListing, TakePrepareState, &walk_) {
+    if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
+    active_ = walk_.Begin() && prepare_.Begin();  // without both, the sets are listed in turn
+  }
+  ~ListingBeside() {
+    try {
+      Finish();
+    } catch (...) {
+      // Only when leaving by an exception already: the first one is reported.
+    }
+  }
+  ListingBeside(const ListingBeside&) = delete;
+  ListingBeside& operator=(const ListingBeside&) = delete;
+
+  bool Active() const { return active_; }
+
+  // Until the pre-pass can take a set; false when the walk has ended (the
+  // run reads no further set).
+  bool Ready() {
+    prepare_.Wait();
+    return !walk_.Ended();
+  }
+
+  // Hands the set just matched over to be listed (after Ready). The feeds
+  // keep the lines of the set before it too, which the walk may still list.
+  void Start() {
+    run_.NewListedFrom = MinInt(lastNew_, run_.NewFile.StartSkip);
+    run_.OldListedFrom = MinInt(lastOld_, run_.OldFile.StartSkip);
+    lastNew_ = run_.NewFile.StartSkip;
+    lastOld_ = run_.OldFile.StartSkip;
+    prepare_.Take(run_);
+  }
+
+  // Both steps done with every set; the listing's state is the run's again.
+  void Finish() {
+    if (!active_) return;
+    active_ = false;
+    prepare_.Wait();
+    walk_.Wait();
+    run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
+    if (walk_.Taken()) {
+      TakePrepareState(run_.Opt, walk_.Options());
+      TakeWalkState(run_.Opt, walk_.Options());
+    }
+  }
+
+ private:
+  CompareRun& run_;
+  ListingStage walk_;
+  ListingStage prepare_;
+  bool active_ = false;
+  int32_t lastNew_ = INT32_MAX, lastOld_ = INT32_MAX;
 };
 
 }  // namespace
@@ -442,11 +530,8 @@ void ComparePasses(CompareRun& run) {
       host.ProcessEvents();
       FindMatchingLines(run);
     }
-    if (beside.Active()) {
-      // The run goes on only where the listing before would have let it.
-      beside.Wait();
-      if (host.StopRequested() || o.ListAborted) break;
-    }
+    // The run goes on only where the listing before would have let it.
+    if (beside.Active() && (!beside.Ready() || host.StopRequested())) break;
     PassStatus(run, "Generating Report", pass, true);
     host.ProcessEvents();
     host.InvertImages();
@@ -462,7 +547,7 @@ void ComparePasses(CompareRun& run) {
     run.OldFile.NextStartSkip += run.OldFile.LineCount;
     FreeLineTexts(run);
   }
-  beside.Wait();
+  beside.Finish();
 }
 
 void FreeLineTexts(CompareRun& run) {

@@ -160,25 +160,39 @@ void WriteHeading(CompareRun& run) {
   AddPlainLine(run, ruler);
 }
 
-void GenerateListing(CompareRun& run) {
+namespace {
+
+void ListingStatistics(CompareRun& run) {
+  if (run.host->ResultList1().Count() > 0) AddPlainLine(run, " ");
+  WriteStatistics(run);
+}
+
+}  // namespace
+
+// The heading is written by the walk, after the pre-pass: the pre-pass
+// writes no line and reads nothing the heading changes.
+void PrepareListing(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   o.ListingPhase = true;
   run.NewSideListing = false;
-  if (!o.LinesDiffer && !o.Clnc) {
-    if (o.Long || o.DpActive) {
+  if (!o.LinesDiffer) {
+    if (o.Long || o.DpActive)
       MarkIdenticalSet(run);
-    } else {
+    else
       o.Totals.Matches += run.NewFile.StoredCount;
-      if (o.Delta && !o.InputExhausted) o.CarriedMatches += run.NewFile.StoredCount;
-    }
   }
   o.Totals.TotalNewLines += run.NewFile.StoredCount;
   o.Totals.TotalOldLines += run.OldFile.StoredCount;
-  if (o.Clnc) {
-    ListLineList(run);
-  } else if (o.LinesDiffer || o.Long || o.DpActive) {
+  if (o.LinesDiffer || o.Long || o.DpActive) PrepareSequential(run);
+}
+
+void WalkListing(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  const bool listed = o.LinesDiffer || o.Long || o.DpActive;
+  if (!listed && o.Delta && !o.InputExhausted) o.CarriedMatches += run.NewFile.StoredCount;
+  if (listed) {
     if (!o.HeaderWritten && !o.Ovsum) WriteHeading(run);
-    ListSequential(run);
+    WalkSequential(run);
     if (o.Chng && o.InputExhausted) {
       if (o.ChngTrailing) {
         for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, run.ContextWindow[static_cast<std::size_t>(s)]);
@@ -188,11 +202,23 @@ void GenerateListing(CompareRun& run) {
       }
     }
   }
-  if (o.Sbsl && !o.Clnc) BalanceResultLists(run);
-  if (!o.Noss && (o.InputExhausted || o.Clnc)) {
-    if (run.host->ResultList1().Count() > 0) AddPlainLine(run, " ");
-    WriteStatistics(run);
+  if (o.Sbsl) BalanceResultLists(run);
+  if (!o.Noss && o.InputExhausted) ListingStatistics(run);
+}
+
+void GenerateListing(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  if (!o.Clnc) {
+    PrepareListing(run);
+    WalkListing(run);
+    return;
   }
+  o.ListingPhase = true;
+  run.NewSideListing = false;
+  o.Totals.TotalNewLines += run.NewFile.StoredCount;
+  o.Totals.TotalOldLines += run.OldFile.StoredCount;
+  ListLineList(run);
+  if (!o.Noss) ListingStatistics(run);
 }
 
 }  // namespace lintrova

@@ -10,6 +10,10 @@
 namespace lintrova {
 
 void GenerateListing(CompareRun& run);
+// GenerateListing of a sequential compare set in its two steps (the first
+// writes no line; see PrepareSequential).
+void PrepareListing(CompareRun& run);
+void WalkListing(CompareRun& run);
 void AddReportLine(CompareRun& run, std::string_view line);
 // AddReportLine for one side of a line-list listing, routed as when that
 // side is listed, without counting it among the lines handed on: for a

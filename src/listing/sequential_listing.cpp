@@ -413,13 +413,16 @@ void MarkIdenticalSet(CompareRun& run) {
   }
 }
 
-void ListSequential(CompareRun& run) {
-  TCompareOptions& o = run.Opt;
+void PrepareSequential(CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
   RewindForListing(run);
   if (o.LinesDiffer || o.DpActive) PrePassOld(run);
   PrePassNew(run);
   MarkReformatRuns(run);
-  if (o.Delta || o.Ovsum)
+}
+
+void WalkSequential(CompareRun& run) {
+  if (run.Opt.Delta || run.Opt.Ovsum)
     WalkDelta(run);
   else
     WalkLong(run);

@@ -15,7 +15,11 @@ void MarkIdenticalSet(CompareRun& run);
 char* SaveRaw(CompareRun& run, const TLineEntry& E);
 // The reformat test of a matched pair on the texts as they stand.
 bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLineEntry& b);
-void ListSequential(CompareRun& run);
+// The listing of a set in two steps: the pre-pass (the lines as read, the
+// reformat test, run lengths, the counts of the statistics) writes no line;
+// the walk writes them.
+void PrepareSequential(CompareRun& run);
+void WalkSequential(CompareRun& run);
 
 void ListMatchedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
 void ListInsertedLine(CompareRun& run, int32_t n, int32_t o, int32_t k);
