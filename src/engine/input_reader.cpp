@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <cstring>
 
 #include "engine/dp_filters.h"
@@ -539,11 +540,19 @@ void ReadInput(CompareRun& run) {
   TInputFile& OF = run.OldFile;
   o.ListingPhase = false;
   run.RawKept = !o.Xtab;
-  ClearTable(run.NewLineTable, MaxInt(NF.StoredCount, o.NewStored));
-  ClearTable(run.OldLineTable, MaxInt(OF.StoredCount, o.OldStored));
   LineFeed* const newFeed = run.NewFeed;
   LineFeed* const oldFeed = run.OldFeed;
   const bool fed = newFeed != nullptr && oldFeed != nullptr;
+  const int32_t usedNew = MaxInt(NF.StoredCount, o.NewStored);
+  const int32_t usedOld = MaxInt(OF.StoredCount, o.OldStored);
+  // Fed lines are copied whole over their entries: only the unused entry 0
+  // and what lies beyond the new set are cleared then, once its size is known.
+  for (auto [table, used] : {std::pair{&run.NewLineTable, usedNew}, std::pair{&run.OldLineTable, usedOld}}) {
+    if (!fed)
+      ClearTable(*table, used);
+    else if (!table->empty())
+      (*table)[0] = TLineEntry{};
+  }
   run.LinesPrepared = fed;
   if (fed) {
     RewindFed(NF, *newFeed, run.NewListedFrom);
@@ -577,6 +586,8 @@ void ReadInput(CompareRun& run) {
   int32_t i = 0;  // Old lines stored
   if (fed) {
     ReadSetFromFeeds(run, j, i);
+    ClearTableFrom(run.NewLineTable, j + 1, usedNew);
+    ClearTableFrom(run.OldLineTable, i + 1, usedOld);
   } else if (ReadWholeFilesApart(run)) {
     j = NF.StoredCount;
     i = OF.StoredCount;
