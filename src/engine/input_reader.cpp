@@ -380,7 +380,6 @@ void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile
   ResizeAdvised(table, size);
 }
 
-
 void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, TextArena* arena = nullptr) {
   StoreLineText(run, F, E, shortLines, run.RawKept, arena);
 }

@@ -114,7 +114,10 @@ void ListingStage::Serve() {
         work_(run_);
         if (next_ != nullptr) {
           next_->Wait();
-          if (!next_->Ended()) next_->Take(run_);
+          if (!next_->Ended()) {
+            next_->Take(run_);
+            usedNew_ = usedOld_ = 0;  // the tables that came back were cleared there
+          }
         } else if (run_.host->StopRequested() || run_.Opt.ListAborted) {
           ended_ = true;
         }

@@ -49,7 +49,7 @@ class ListingStage {
   const Work work_;
   const Keep keep_;
   ListingStage* const next_;
-  int32_t usedNew_ = 0, usedOld_ = 0;  // by the set whose tables are here
+  int32_t usedNew_ = 0, usedOld_ = 0;  // entries used in the tables held here (0: clean)
   bool taken_ = false;
   std::atomic<bool> ended_{false};
   std::mutex mutex_;
