@@ -175,6 +175,9 @@ TEST(ReadAhead, LongFilesInSmallAndDefaultSets) {
       s.setLines = lines;
       s.dpIndex = 6;
       ExpectSameBothWays(newName, oldName, s, true, std::string(type) + " in sets of " + std::to_string(lines));
+      // Moved lines are found beside the compare: one set more in flight.
+      s.ticks = {"Fmvl"};
+      ExpectSameBothWays(newName, oldName, s, true, std::string(type) + " with Fmvl in sets of " + std::to_string(lines));
       s.dpIndex = 0;
       s.ticks = {"Sbsl"};
       ExpectSameBothWays(sameName, oldName, s, true, std::string(type) + ", identical files");

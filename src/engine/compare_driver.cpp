@@ -193,9 +193,9 @@ class Feeds {
   explicit Feeds(CompareRun& run) : run_(run) {
     if (!FeedSuits(run)) return;
     // Room for the set being compared, the lines it hands on, and a set more,
-    // and for the set before where its walk may still be listing it.
+    // and for the sets before it that are still being listed beside.
     // (A set size near the largest number takes the whole file.)
-    const int64_t sets = run.host->ListsBeside() ? 4 : 3;
+    const int64_t sets = !run.host->ListsBeside() ? 3 : 4 + MovedLineSteps(run);
     const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
     const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
@@ -285,6 +285,7 @@ void ComparePasses(CompareRun& run) {
   while (!o.InputExhausted && !host.StopRequested() && !o.ListAborted) {
     run.NewFile.StartSkip = run.NewFile.NextStartSkip;
     run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+    o.MovedLinesPending = false;
     ++pass;
     run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
     host.InvertImages();

@@ -143,6 +143,7 @@ struct TCompareOptions {
   bool Sbsl = false;
   bool ListAborted = false;
   bool MoveDetectLimited = false;
+  bool MovedLinesPending = false;  // the set's matcher left its moved lines to the listing
   bool Clnc = false;
   bool CcolActive = false;
   bool PcmpNew = false, PcmpOld = false;

@@ -240,7 +240,12 @@ void LineMatcher::Run() {
     firstSweep_ = false;
     list_.Slot[9].Pairs = 0;
   }
-  if (run_.Opt.Fmvl) FindMovedLines(run_, keyHash_, list_);
+  if (run_.Opt.Fmvl) {
+    if (run_.MovedLinesApart)
+      run_.Opt.MovedLinesPending = true;
+    else
+      FindMovedLines(run_, keyHash_, list_);
+  }
   keyHash_.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/compare_driver.h"
 #include "engine/input_reader.h"
+#include "engine/moved_lines.h"
 #include "listing/listing_framework.h"
 
 namespace lintrova {
@@ -46,7 +47,42 @@ void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
   to.Totals.PairedChanges = from.Totals.PairedChanges;
 }
 
+// The moved-line search its matcher left to this step; it changes the
+// line tables alone.
+void FindPendingMovedLines(CompareRun& run) {
+  if (!run.Opt.MovedLinesPending) return;
+  run.Opt.MovedLinesPending = false;
+  std::vector<int32_t> keyHash;
+  TRunList list;
+  FindMovedLines(run, keyHash, list);
+}
+
+void KeepNothing(TCompareOptions&, const TCompareOptions&) {}
+
 }  // namespace
+
+bool SetTurns::Await(int64_t set) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [&] { return next_ == set; });
+  return !broken_;
+}
+
+void SetTurns::Pass(bool failed) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++next_;
+    if (failed) broken_ = true;
+  }
+  cv_.notify_all();
+}
+
+int MovedLineSteps(const CompareRun& run) {
+  if (!run.Opt.Fmvl) return 0;
+  // Tables of larger sets cost too much memory to hold several of them.
+  const int32_t limit = run.SetLimit();
+  if (std::thread::hardware_concurrency() < 8 || limit <= 0 || limit > 65536 / 2) return 1;
+  return MinInt(kMostMovedLineSteps, 65536 / limit);
+}
 
 ListingStage::~ListingStage() {
   {
@@ -80,6 +116,7 @@ void ListingStage::Take(CompareRun& from) {
   l.SetSize = from.SetSize;
   l.RawKept = from.RawKept;
   l.LinesPrepared = from.LinesPrepared;
+  l.TextTableAbove = from.TextTableAbove;
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   std::swap(l.NewLineTable, from.NewLineTable);
@@ -94,11 +131,20 @@ void ListingStage::Take(CompareRun& from) {
   std::swap(l.OldBlanked, from.OldBlanked);
   std::swap(l.Arena, from.Arena);
   taken_ = true;
+  set_ += count_;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     busy_ = true;
   }
   cv_.notify_all();
+}
+
+void ListingStage::HandOn() {
+  next_->Wait();
+  if (!next_->Ended()) {
+    next_->Take(run_);
+    usedNew_ = usedOld_ = 0;  // the tables that came back were cleared there
+  }
 }
 
 void ListingStage::Serve() {
@@ -107,31 +153,36 @@ void ListingStage::Serve() {
     cv_.wait(lock, [&] { return busy_ || quit_; });
     if (!busy_) return;
     lock.unlock();
+    std::exception_ptr failure;
     try {
       if (next_ == nullptr && run_.host->StopRequested()) {
         ended_ = true;
       } else {
         work_(run_);
-        if (next_ != nullptr) {
-          next_->Wait();
-          if (!next_->Ended()) {
-            next_->Take(run_);
-            usedNew_ = usedOld_ = 0;  // the tables that came back were cleared there
-          }
-        } else if (run_.host->StopRequested() || run_.Opt.ListAborted) {
-          ended_ = true;
+        if (next_ == nullptr && (run_.host->StopRequested() || run_.Opt.ListAborted)) ended_ = true;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (next_ != nullptr) {
+      // A set whose turn never comes would hold every later one up: a set
+      // that failed passes its turn too, and no later set is handed on.
+      const bool turn = turns_ == nullptr || turns_->Await(set_);
+      if (failure == nullptr && turn) {
+        try {
+          HandOn();
+        } catch (...) {
+          failure = std::current_exception();
         }
       }
-      FreeLineTexts(run_);
-    } catch (...) {
-      lock.lock();
-      failure_ = std::current_exception();
-      busy_ = false;
-      ended_ = true;
-      cv_.notify_all();
-      continue;
+      if (turns_ != nullptr) turns_->Pass(failure != nullptr);
     }
+    FreeLineTexts(run_);
     lock.lock();
+    if (failure != nullptr) {
+      failure_ = failure;
+      ended_ = true;
+    }
     busy_ = false;
     cv_.notify_all();
   }
@@ -141,8 +192,20 @@ ListingBeside::ListingBeside(CompareRun& run)
     : run_(run),
       walk_(*run.host, WalkListing, TakeWalkState, nullptr),
       prepare_(*run.host, PrepareListing, TakePrepareState, &walk_) {
+  startsNew_.fill(INT32_MAX);
+  startsOld_.fill(INT32_MAX);
   if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
   active_ = walk_.Begin() && prepare_.Begin();  // without both, the sets are listed in turn
+  const int steps = active_ ? MovedLineSteps(run) : 0;
+  for (int k = 0; k < steps; ++k) {
+    moved_.push_back(
+        std::make_unique<ListingStage>(*run.host, FindPendingMovedLines, KeepNothing, &prepare_, &turns_, k, steps));
+    if (!moved_.back()->Begin()) {
+      moved_.clear();  // none has taken a set yet
+      break;
+    }
+  }
+  run.MovedLinesApart = !moved_.empty();
 }
 
 ListingBeside::~ListingBeside() {
@@ -153,24 +216,44 @@ ListingBeside::~ListingBeside() {
   }
 }
 
+ListingStage& ListingBeside::First() {
+  if (moved_.empty()) return prepare_;
+  return *moved_[static_cast<std::size_t>(sets_ % static_cast<int64_t>(moved_.size()))];
+}
+
 bool ListingBeside::Ready() {
-  prepare_.Wait();
+  First().Wait();
   return !walk_.Ended();
 }
 
 void ListingBeside::Start() {
-  run_.NewListedFrom = MinInt(lastNew_, run_.NewFile.StartSkip);
-  run_.OldListedFrom = MinInt(lastOld_, run_.OldFile.StartSkip);
-  lastNew_ = run_.NewFile.StartSkip;
-  lastOld_ = run_.OldFile.StartSkip;
-  prepare_.Take(run_);
+  // The sets handed over before this one that a later step may still hold:
+  // one in each moved-line step but the one taking this set, one in the
+  // pre-pass and one in the walk.
+  const std::size_t held = moved_.empty() ? 1 : moved_.size() + 1;
+  run_.NewListedFrom = run_.NewFile.StartSkip;
+  run_.OldListedFrom = run_.OldFile.StartSkip;
+  for (std::size_t k = 0; k < held; ++k) {
+    run_.NewListedFrom = MinInt(run_.NewListedFrom, startsNew_[k]);
+    run_.OldListedFrom = MinInt(run_.OldListedFrom, startsOld_[k]);
+  }
+  for (std::size_t k = held - 1; k > 0; --k) {
+    startsNew_[k] = startsNew_[k - 1];
+    startsOld_[k] = startsOld_[k - 1];
+  }
+  startsNew_[0] = run_.NewFile.StartSkip;
+  startsOld_[0] = run_.OldFile.StartSkip;
+  First().Take(run_);
+  ++sets_;
 }
 
 void ListingBeside::Finish() {
   if (!active_) return;
   active_ = false;
+  for (auto& step : moved_) step->Wait();
   prepare_.Wait();
   walk_.Wait();
+  run_.MovedLinesApart = false;
   run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
   if (walk_.Taken()) {
     TakePrepareState(run_.Opt, walk_.Options());

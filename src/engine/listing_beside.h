@@ -2,28 +2,50 @@
 // matches the next set (batch runs of sets taken from the feeds).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/run_context.h"
 
 namespace lintrova {
 
-// One step of the listing of each compare set (the pre-pass or the walk) on
-// a thread of its own, in a run of its own to which each set's tables, texts
-// and file state move; the options it takes with a set are the run's, with
-// what this step itself carries from set to set kept.
+// The order in which steps that work on several sets at once hand their
+// sets on: set numbers 0, 1, 2, ... take turns.
+class SetTurns {
+ public:
+  // Until set `set` may be handed on; false when a set before it failed.
+  bool Await(int64_t set);
+  // Set `set` is handed on (or, failed, will never be).
+  void Pass(bool failed);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int64_t next_ = 0;
+  bool broken_ = false;
+};
+
+// One step of the listing of each compare set (finding its moved lines, the
+// pre-pass or the walk) on a thread of its own, in a run of its own to
+// which each set's tables, texts and file state move; the options it takes
+// with a set are the run's, with what this step itself carries from set to
+// set kept. Steps given turns are one of `count` that take the sets in
+// rotation, this one the sets first, first + count, ...
 class ListingStage {
  public:
   using Work = void (*)(CompareRun&);
   using Keep = void (*)(TCompareOptions&, const TCompareOptions&);
 
-  ListingStage(CompareHost& host, Work work, Keep keep, ListingStage* next)
-      : run_(host), work_(work), keep_(keep), next_(next) {}
+  ListingStage(CompareHost& host, Work work, Keep keep, ListingStage* next, SetTurns* turns = nullptr,
+               int64_t first = 0, int64_t count = 1)
+      : run_(host), work_(work), keep_(keep), next_(next), turns_(turns), set_(first - count), count_(count) {}
   ~ListingStage();
   ListingStage(const ListingStage&) = delete;
   ListingStage& operator=(const ListingStage&) = delete;
@@ -40,15 +62,20 @@ class ListingStage {
   // compare's loop would read none).
   bool Ended() const { return ended_.load(); }
   bool Taken() const { return taken_; }
+  bool Begun() const { return thread_.joinable(); }
   const TCompareOptions& Options() const { return run_.Opt; }
 
  private:
   void Serve();
+  void HandOn();
 
   CompareRun run_;
   const Work work_;
   const Keep keep_;
   ListingStage* const next_;
+  SetTurns* const turns_;
+  int64_t set_;  // the number of the set held
+  const int64_t count_;
   int32_t usedNew_ = 0, usedOld_ = 0;  // entries used in the tables held here (0: clean)
   bool taken_ = false;
   std::atomic<bool> ended_{false};
@@ -62,10 +89,17 @@ class ListingStage {
 
 // Lists each compare set on two threads of their own while this one reads
 // and matches the next: one makes the pre-pass of a set while the other
-// walks the set before it. Each set is listed exactly as the run would have
-// listed it. Only for sets taken from the feeds (their texts stay in the
+// walks the set before it. With Fmvl, threads of their own find the moved
+// lines of the sets before their pre-pass, a few sets at a time: the
+// search costs most on a few sets. Each set is listed exactly as the run
+// would have listed it. Only for sets taken from the feeds (their texts stay in the
 // feeds, which keep them until the walk is done) and hosts that take calls
 // from two threads.
+// The threads that find moved lines beside the compare of a run's sets (0
+// without Fmvl); the readers keep this many sets more.
+inline constexpr int kMostMovedLineSteps = 4;
+int MovedLineSteps(const CompareRun& run);
+
 class ListingBeside {
  public:
   explicit ListingBeside(CompareRun& run);
@@ -78,17 +112,23 @@ class ListingBeside {
   // run reads no further set).
   bool Ready();
   // Hands the set just matched over to be listed (after Ready). The feeds
-  // keep the lines of the set before it too, which the walk may still list.
+  // keep the lines of the sets before it too, which may still be listed.
   void Start();
   // Both steps done with every set; the listing's state is the run's again.
   void Finish();
 
  private:
+  ListingStage& First();
+
   CompareRun& run_;
   ListingStage walk_;
   ListingStage prepare_;
+  SetTurns turns_;
+  std::vector<std::unique_ptr<ListingStage>> moved_;  // the sets in rotation
+  int64_t sets_ = 0;  // handed over
   bool active_ = false;
-  int32_t lastNew_ = INT32_MAX, lastOld_ = INT32_MAX;
+  // Where the sets handed over last start, the latest first.
+  std::array<int32_t, kMostMovedLineSteps + 1> startsNew_, startsOld_;
 };
 
 }  // namespace lintrova

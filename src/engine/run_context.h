@@ -95,6 +95,9 @@ struct CompareRun {
   int32_t NewListedFrom = INT32_MAX;
   int32_t OldListedFrom = INT32_MAX;
   bool LinesPrepared = false;
+  // The moved lines of each set are found beside the compare, before the
+  // set is listed (listing_beside.h), not by its matcher.
+  bool MovedLinesApart = false;
   // Files smaller than this together are read by the sets themselves; tests
   // lower it to compare both ways.
   int64_t FeedAbove = 256 * 1024;
