@@ -51,7 +51,7 @@ std::vector<int32_t> ListedNumbers(const std::string& line) {
 }
 
 Outcome Compare(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines,
-                int dpIndex = 0) {
+                int dpIndex = 0, bool passShortStretches = true) {
   TempDir dir;
   FakeHost host;
   host.newName = dir.Write("new.txt", Join(newLines));
@@ -59,6 +59,7 @@ Outcome Compare(const std::vector<std::string>& newLines, const std::vector<std:
   host.dpIndex = dpIndex;
   host.Tick("Fmvl");
   CompareRun run(host);
+  run.PassShortStretches = passShortStretches;
   std::string result;
   RunCompare(run, result);
 
@@ -387,6 +388,53 @@ TEST(MovedRandom, PairingIsConsistent) {
   }
 }
 
+// Input like the worst case: more than half blank lines, long runs of one
+// line, few texts. The search passes many short stretches of blank lines at
+// once there, which must list what stepping through them lists.
+TEST(MovedRandom, PassingShortStretchesAtOnceListsTheSame) {
+  std::mt19937 rng(20261222);
+  const auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+  const auto at = [](std::vector<std::string>& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (int c = 0; c < 40; ++c) {
+    const int words = 2 + pick(12);
+    std::vector<std::string> oldLines;
+    const int size = 200 + pick(c < 36 ? 2500 : 9000);
+    while (static_cast<int>(oldLines.size()) < size) {
+      if (pick(8) == 0) {
+        oldLines.insert(oldLines.end(), static_cast<std::size_t>(1 + pick(200)), "w" + std::to_string(pick(3)));
+      } else {
+        for (int k = 1 + pick(40); k > 0; --k) oldLines.push_back(pick(100) < 55 ? "" : "w" + std::to_string(pick(words)));
+      }
+    }
+    std::vector<std::string> newLines;
+    for (std::size_t i = 0; i < oldLines.size();) {
+      const int what = pick(20);
+      if (what == 0) {
+        newLines.insert(newLines.end(), static_cast<std::size_t>(1 + pick(8)), pick(2) ? "" : "new");
+      } else if (what == 1) {
+        i += static_cast<std::size_t>(1 + pick(20));
+      } else {
+        const std::size_t take = std::min(oldLines.size() - i, static_cast<std::size_t>(1 + pick(150)));
+        newLines.insert(newLines.end(), at(oldLines, i), at(oldLines, i + take));
+        i += take;
+      }
+    }
+    for (int m = pick(6); m > 0 && newLines.size() > 2; --m) {  // blocks moved
+      const std::size_t from = rng() % newLines.size();
+      const std::size_t length = std::min(newLines.size() - from, static_cast<std::size_t>(1 + pick(80)));
+      const std::vector<std::string> block(at(newLines, from), at(newLines, from + length));
+      newLines.erase(at(newLines, from), at(newLines, from + length));
+      const std::size_t to = rng() % (newLines.size() + 1);
+      newLines.insert(at(newLines, to), block.begin(), block.end());
+    }
+    Outcome stepped = Compare(newLines, oldLines, 0, false);
+    Outcome passed = Compare(newLines, oldLines, 0, true);
+    for (Outcome* out : {&stepped, &passed})  // the headings name files of their own
+      std::erase_if(out->lines, [](const std::string& line) { return line.rfind(" File = ", 3) == 3; });
+    ASSERT_EQ(passed.lines, stepped.lines) << "case " << c;
+  }
+}
+
 // Random classes in stretches of up to `run` equal ones out of `kinds`.
 std::vector<int32_t> RandomClasses(std::mt19937& rng, int32_t ranked, unsigned run, unsigned kinds) {
   std::vector<int32_t> classes;
@@ -444,6 +492,34 @@ TEST(RankedClassesTest, TruncatingMatchesBuildingTheFirstRanks) {
     built.Build(keep, classOf);
     ExpectSameStretches(cut, built, keep, c);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Random values changed one at a time: the first index above a bound and
+// the largest value before it, against a plain search.
+TEST(MaxTreeTest, FindsAsAPlainSearch) {
+  std::mt19937 rng(99);
+  for (int c = 0; c < 200; ++c) {
+    const auto count = static_cast<int32_t>(1 + rng() % 300);
+    std::vector<int32_t> values(static_cast<std::size_t>(count));
+    for (int32_t& v : values) v = static_cast<int32_t>(rng() % 6);
+    MaxTree tree;
+    tree.Build(count);
+    tree.Fill(values.data(), count);
+    for (int step = 0; step < 50; ++step) {
+      const auto i = static_cast<int32_t>(rng() % static_cast<unsigned>(count));
+      values[static_cast<std::size_t>(i)] = static_cast<int32_t>(rng() % 6);
+      tree.Set(i, values[static_cast<std::size_t>(i)]);
+      const auto from = static_cast<int32_t>(rng() % static_cast<unsigned>(count + 1));
+      const int32_t to = from + static_cast<int32_t>(rng() % static_cast<unsigned>(count - from + 1));
+      const auto bound = static_cast<int32_t>(rng() % 6);
+      int32_t want = from, wantMost = 0;
+      while (want < to && values[static_cast<std::size_t>(want)] <= bound)
+        wantMost = std::max(wantMost, values[static_cast<std::size_t>(want++)]);
+      int32_t most = -1;
+      ASSERT_EQ(tree.FirstAbove(from, to, bound, most), want) << "case " << c << " step " << step;
+      ASSERT_EQ(most, wantMost) << "case " << c << " step " << step;
+    }
   }
 }
 

@@ -117,6 +117,7 @@ void ListingStage::Take(CompareRun& from) {
   l.RawKept = from.RawKept;
   l.LinesPrepared = from.LinesPrepared;
   l.TextTableAbove = from.TextTableAbove;
+  l.PassShortStretches = from.PassShortStretches;
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   std::swap(l.NewLineTable, from.NewLineTable);

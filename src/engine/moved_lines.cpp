@@ -70,6 +70,19 @@ class MovedLineFinder {
   // The next free Old line along each chain of equal lines, so that a scan
   // passes over matched and moved lines without visiting them one by one.
   std::vector<int32_t> nextFreeInChain_;
+  // By place in chains_: the length of the stretch of free Old lines that
+  // starts at the line there, else 0. A scan passes many short stretches
+  // of a chain in one step through it.
+  MaxTree stretchStarts_;
+  int32_t StretchStartAt(int32_t r) const {
+    const int32_t o = oldRank_.Line(r);
+    return FreeOld(o) && oldFree_.behind[r] == 1 ? oldFree_.ahead[r] : 0;
+  }
+  void RestateStretchStart(int32_t r) {
+    if (r < 0 || r >= oldRank_.ranked) return;
+    const int32_t o = oldRank_.Line(r);
+    if (chains_.Has(o)) stretchStarts_.Set(chains_.pos[static_cast<std::size_t>(o)], StretchStartAt(r));
+  }
 
   CompareRun& run_;
   std::vector<TLineEntry>& N_;
@@ -145,6 +158,10 @@ void MovedLineFinder::BuildFreeStretches() {
     const int32_t o = oldRank_.Line(r);
     return FreeOld(o) ? oldClass_[o] : OwnOldClass(r);
   });
+  std::vector<int32_t> starts(chains_.lines.size());
+  for (std::size_t k = 0; k < starts.size(); ++k) starts[k] = StretchStartAt(oldRank_.Before(chains_.lines[k]));
+  stretchStarts_.Build(static_cast<int32_t>(starts.size()));
+  stretchStarts_.Fill(starts.data(), static_cast<int32_t>(starts.size()));
   nextFreeInChain_.assign(static_cast<std::size_t>(oldCount_) + 2, oldEnd_);
   for (int32_t o = oldCount_; o >= 1; --o) {
     const int32_t link = O_[o].SameTextLink;
@@ -155,7 +172,14 @@ void MovedLineFinder::BuildFreeStretches() {
 
 void MovedLineFinder::IsolateMarkedRuns() {
   for (const auto& [p, q] : markedNew_) newFree_.Isolate(p, q, OwnNewClass);
-  for (const auto& [p, q] : markedOld_) oldFree_.Isolate(p, q, OwnOldClass);
+  for (const auto& [p, q] : markedOld_) {
+    oldFree_.Isolate(p, q, OwnOldClass);
+    // The stretch cut before the range, the range, and the stretch cut after it.
+    if (p > 0) RestateStretchStart(p - oldFree_.behind[static_cast<std::size_t>(p - 1)]);
+    const int32_t last = MinInt(q, oldRank_.ranked - 1);
+    for (int32_t r = p; r <= last; ++r) RestateStretchStart(r);
+    RestateStretchStart(last + 1);
+  }
   markedNew_.clear();
   markedOld_.clear();
 }
@@ -227,6 +251,20 @@ void MovedLineFinder::Scan() {
       // is equal (those are always followed), so a stretch of candidates
       // below the threshold is passed in one step.
       const int32_t even1 = e - A, even2 = s0 + A1;
+      // A whole stretch no longer than n's own reaches each way, nor than the
+      // threshold, holds no candidate to follow: each of its lines bounds a
+      // run by the stretch's length, and its first passes the most ahead.
+      // So do the later stretches of the chain like it, all passed at once.
+      const int32_t pass = MinInt(MinInt(A, A1), Threshold());
+      if (r0 == s0 && e - s0 + 1 <= pass && run_.PassShortStretches && chains_.Has(o)) {
+        const int32_t at = chains_.pos[static_cast<std::size_t>(o)];
+        const int32_t stop = chains_.end[static_cast<std::size_t>(oldClass_[static_cast<std::size_t>(o)])];
+        int32_t most = 0;
+        const int32_t next = stretchStarts_.FirstAbove(at, stop, pass, most);
+        if (most - 1 > skippedAhead) skippedAhead = most - 1;
+        o = next < stop ? chains_.lines[static_cast<std::size_t>(next)] : oldEnd_;
+        continue;
+      }
       for (int32_t r = r0; r <= e; ++r) {
         const int32_t B = e - r, B1 = r - s0;
         if (r != even1 && r != even2) {

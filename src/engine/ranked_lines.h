@@ -136,6 +136,73 @@ struct RankedPairs {
   }
 };
 
+// The largest of an array's values over any stretch of it, with single
+// values changed, as a tree of the maxima of halves.
+class MaxTree {
+ public:
+  void Build(int32_t count) {
+    leaves_ = 1;
+    while (leaves_ < count) leaves_ *= 2;
+    AssignAdvised(node_, 2 * static_cast<std::size_t>(leaves_), 0);
+  }
+  // Before any Set: the values from[0..count) at once.
+  void Fill(const int32_t* from, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) node_[static_cast<std::size_t>(leaves_ + i)] = from[i];
+    for (int32_t x = leaves_ - 1; x >= 1; --x) node_[x] = MaxOf(node_[2 * x], node_[2 * x + 1]);
+  }
+  void Set(int32_t i, int32_t value) {
+    auto x = static_cast<std::size_t>(leaves_ + i);
+    if (node_[x] == value) return;
+    node_[x] = value;
+    for (x /= 2; x >= 1; x /= 2) {
+      const int32_t m = MaxOf(node_[2 * x], node_[2 * x + 1]);
+      if (node_[x] == m) break;
+      node_[x] = m;
+    }
+  }
+  // The first index in [from, to) whose value is above `bound` (to when
+  // none is), and in `most` the largest value before it from `from` on
+  // (0 when none).
+  int32_t FirstAbove(int32_t from, int32_t to, int32_t bound, int32_t& most) const {
+    most = 0;
+    int32_t right[64];
+    int count = 0;
+    for (int32_t l = from + leaves_, r = to + leaves_; l < r; l /= 2, r /= 2) {
+      if (l & 1) {
+        const int32_t found = Enter(l++, bound, most);
+        if (found >= 0) return found;
+      }
+      if (r & 1) right[count++] = --r;
+    }
+    while (count > 0) {
+      const int32_t found = Enter(right[--count], bound, most);
+      if (found >= 0) return found;
+    }
+    return to;
+  }
+
+ private:
+  static int32_t MaxOf(int32_t a, int32_t b) { return a < b ? b : a; }
+  // The first leaf under node x above bound, or -1 with x's maximum taken.
+  int32_t Enter(int32_t x, int32_t bound, int32_t& most) const {
+    if (node_[static_cast<std::size_t>(x)] <= bound) {
+      most = MaxOf(most, node_[static_cast<std::size_t>(x)]);
+      return -1;
+    }
+    while (x < leaves_) {
+      x *= 2;
+      if (node_[static_cast<std::size_t>(x)] <= bound) {
+        most = MaxOf(most, node_[static_cast<std::size_t>(x)]);
+        ++x;
+      }
+    }
+    return x - leaves_;
+  }
+
+  int32_t leaves_ = 1;
+  std::vector<int32_t> node_;
+};
+
 // Each chain of equal Old lines (ascending through SameTextLink, named by its
 // first line as class) as one ascending stretch of an array, so that a line
 // moves up its chain by search instead of link by link: the chains of

@@ -114,6 +114,9 @@ struct CompareRun {
   // texts rather than by walking key buckets; both give the same lines, and
   // tests lower it to compare the two ways.
   int32_t TextTableAbove = 4 * 8192;
+  // The moved-line search passes the short stretches of a chain of equal
+  // lines in one step; tests turn that off to compare both ways.
+  bool PassShortStretches = true;
 
   TLineEntry& New(int32_t i) { return NewLineTable[i]; }
   TLineEntry& Old(int32_t i) { return OldLineTable[i]; }
