@@ -80,8 +80,8 @@ int MovedLineSteps(const CompareRun& run) {
   if (!run.Opt.Fmvl) return 0;
   // Tables of larger sets cost too much memory to hold several of them.
   const int32_t limit = run.SetLimit();
-  if (std::thread::hardware_concurrency() < 8 || limit <= 0 || limit > 65536 / 2) return 1;
-  return MinInt(kMostMovedLineSteps, 65536 / limit);
+  if (std::thread::hardware_concurrency() < 8 || limit <= 0 || limit > 131072 / 2) return 1;
+  return MinInt(kMostMovedLineSteps, 131072 / limit);
 }
 
 ListingStage::~ListingStage() {
@@ -159,6 +159,15 @@ void ListingStage::Serve() {
       if (next_ == nullptr && run_.host->StopRequested()) {
         ended_ = true;
       } else {
+        struct Working {
+          SetTurns* turns;
+          explicit Working(SetTurns* t) : turns(t) {
+            if (turns != nullptr) turns->StartWork();
+          }
+          ~Working() {
+            if (turns != nullptr) turns->EndWork();
+          }
+        } working(turns_);
         work_(run_);
         if (next_ == nullptr && (run_.host->StopRequested() || run_.Opt.ListAborted)) ended_ = true;
       }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -16,16 +17,21 @@
 
 namespace lintrova {
 
-// The order in which steps that work on several sets at once hand their
-// sets on: set numbers 0, 1, 2, ... take turns.
+// The order in which steps that hold several sets at once hand their sets
+// on (set numbers 0, 1, 2, ... take turns), and how many of them work at
+// once.
 class SetTurns {
  public:
+  explicit SetTurns(int working) : working_(working) {}
   // Until set `set` may be handed on; false when a set before it failed.
   bool Await(int64_t set);
   // Set `set` is handed on (or, failed, will never be).
   void Pass(bool failed);
+  void StartWork() { working_.acquire(); }
+  void EndWork() { working_.release(); }
 
  private:
+  std::counting_semaphore<> working_;
   std::mutex mutex_;
   std::condition_variable cv_;
   int64_t next_ = 0;
@@ -95,9 +101,12 @@ class ListingStage {
 // would have listed it. Only for sets taken from the feeds (their texts stay in the
 // feeds, which keep them until the walk is done) and hosts that take calls
 // from two threads.
-// The threads that find moved lines beside the compare of a run's sets (0
-// without Fmvl); the readers keep this many sets more.
-inline constexpr int kMostMovedLineSteps = 4;
+// The steps that find moved lines beside the compare of a run's sets (0
+// without Fmvl), each holding one set; the readers keep this many sets
+// more. Enough of them for the compare to go on past a few sets whose
+// search costs many times the compare's, of which only a few work at once.
+inline constexpr int kMostMovedLineSteps = 16;
+inline constexpr int kMovedLineWorkers = 4;
 int MovedLineSteps(const CompareRun& run);
 
 class ListingBeside {
@@ -123,7 +132,7 @@ class ListingBeside {
   CompareRun& run_;
   ListingStage walk_;
   ListingStage prepare_;
-  SetTurns turns_;
+  SetTurns turns_{kMovedLineWorkers};
   std::vector<std::unique_ptr<ListingStage>> moved_;  // the sets in rotation
   int64_t sets_ = 0;  // handed over
   bool active_ = false;
