@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a Release build, the Debian package made from
 # it and installed into a scratch root, the engine tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for
-# a minute over its seed corpus.
+# AddressSanitizer and UndefinedBehaviorSanitizer and once more under
+# ThreadSanitizer, then each fuzz target for a minute over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,4 +14,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLINTROVA_SANITIZE=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# The readers, the compare and the listing steps run beside each other: any
+# data race among them fails its test. Without address randomisation, whose
+# larger ranges some kernels give leave no room for the sanitizer's shadow.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINTROVA_GUI=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 scripts/fuzz.sh
