@@ -226,10 +226,11 @@ TEST(ReadAhead, StoppedRunEndsItsReaders) {
   std::mt19937 rng(11);
   const std::string text = Lines(rng, 40000, "\n");
   const std::string newName = dir.Write("new.txt", Edited(rng, text, "\n")), oldName = dir.Write("old.txt", text);
-  for (int after : {0, 3, 40}) {
+  for (int after : {0, 3, 40, 41}) {
     FeedCase s;
     s.setLines = 100;
     s.stopAfter = after;
+    if (after == 41) s.ticks = {"Fmvl"};  // sets wait for their moved lines beside
     for (const bool beside : {false, true}) {
       const Listed fed = RunOnce(newName, oldName, s, true, beside);
       EXPECT_EQ(fed.result.rfind("INFORM01: The User requested a premature program stop.", 0), 0u) << fed.result;

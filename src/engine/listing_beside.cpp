@@ -48,10 +48,12 @@ void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
 }
 
 // The moved-line search its matcher left to this step; it changes the
-// line tables alone.
+// line tables alone. After a stop the walk lists no further set, and the
+// search would be lost.
 void FindPendingMovedLines(CompareRun& run) {
   if (!run.Opt.MovedLinesPending) return;
   run.Opt.MovedLinesPending = false;
+  if (run.host->StopRequested()) return;
   std::vector<int32_t> keyHash;
   TRunList list;
   FindMovedLines(run, keyHash, list);

@@ -93,14 +93,6 @@ class ListingStage {
   std::thread thread_;
 };
 
-// Lists each compare set on two threads of their own while this one reads
-// and matches the next: one makes the pre-pass of a set while the other
-// walks the set before it. With Fmvl, threads of their own find the moved
-// lines of the sets before their pre-pass, a few sets at a time: the
-// search costs most on a few sets. Each set is listed exactly as the run
-// would have listed it. Only for sets taken from the feeds (their texts stay in the
-// feeds, which keep them until the walk is done) and hosts that take calls
-// from two threads.
 // The steps that find moved lines beside the compare of a run's sets (0
 // without Fmvl), each holding one set; the readers keep this many sets
 // more. Enough of them for the compare to go on past a few sets whose
@@ -109,6 +101,13 @@ inline constexpr int kMostMovedLineSteps = 16;
 inline constexpr int kMovedLineWorkers = 4;
 int MovedLineSteps(const CompareRun& run);
 
+// Lists each compare set on two threads of their own while this one reads
+// and matches the next: one makes the pre-pass of a set while the other
+// walks the set before it. With Fmvl, steps of their own find the moved
+// lines of the sets before their pre-pass. Each set is listed exactly as
+// the run would have listed it. Only for sets taken from the feeds (their
+// texts stay in the feeds, which keep them until the walk is done) and
+// hosts that take calls from several threads.
 class ListingBeside {
  public:
   explicit ListingBeside(CompareRun& run);
@@ -123,7 +122,7 @@ class ListingBeside {
   // Hands the set just matched over to be listed (after Ready). The feeds
   // keep the lines of the sets before it too, which may still be listed.
   void Start();
-  // Both steps done with every set; the listing's state is the run's again.
+  // Every step done with every set; the listing's state is the run's again.
   void Finish();
 
  private:
