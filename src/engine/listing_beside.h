@@ -68,7 +68,6 @@ class ListingStage {
   // compare's loop would read none).
   bool Ended() const { return ended_.load(); }
   bool Taken() const { return taken_; }
-  bool Begun() const { return thread_.joinable(); }
   const TCompareOptions& Options() const { return run_.Opt; }
 
  private:
