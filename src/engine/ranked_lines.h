@@ -8,6 +8,7 @@
 
 #include "engine/compare_records.h"
 #include "engine/huge_pages.h"
+#include "engine/run_context.h"
 
 namespace lintrova {
 
@@ -148,14 +149,14 @@ class MaxTree {
   // Before any Set: the values from[0..count) at once.
   void Fill(const int32_t* from, int32_t count) {
     for (int32_t i = 0; i < count; ++i) node_[static_cast<std::size_t>(leaves_ + i)] = from[i];
-    for (int32_t x = leaves_ - 1; x >= 1; --x) node_[x] = MaxOf(node_[2 * x], node_[2 * x + 1]);
+    for (int32_t x = leaves_ - 1; x >= 1; --x) node_[x] = MaxInt(node_[2 * x], node_[2 * x + 1]);
   }
   void Set(int32_t i, int32_t value) {
     auto x = static_cast<std::size_t>(leaves_ + i);
     if (node_[x] == value) return;
     node_[x] = value;
     for (x /= 2; x >= 1; x /= 2) {
-      const int32_t m = MaxOf(node_[2 * x], node_[2 * x + 1]);
+      const int32_t m = MaxInt(node_[2 * x], node_[2 * x + 1]);
       if (node_[x] == m) break;
       node_[x] = m;
     }
@@ -182,17 +183,16 @@ class MaxTree {
   }
 
  private:
-  static int32_t MaxOf(int32_t a, int32_t b) { return a < b ? b : a; }
   // The first leaf under node x above bound, or -1 with x's maximum taken.
   int32_t Enter(int32_t x, int32_t bound, int32_t& most) const {
     if (node_[static_cast<std::size_t>(x)] <= bound) {
-      most = MaxOf(most, node_[static_cast<std::size_t>(x)]);
+      most = MaxInt(most, node_[static_cast<std::size_t>(x)]);
       return -1;
     }
     while (x < leaves_) {
       x *= 2;
       if (node_[static_cast<std::size_t>(x)] <= bound) {
-        most = MaxOf(most, node_[static_cast<std::size_t>(x)]);
+        most = MaxInt(most, node_[static_cast<std::size_t>(x)]);
         ++x;
       }
     }
