@@ -627,11 +627,13 @@ class SecondHalf {
     }
   }
 
+  // What the thread writes for every line apart from what the file's own
+  // reader looks at for every line (split_).
   const CompareRun& run_;
   TextArena& arena_;
-  TInputFile reader_;
-  std::vector<TLineEntry> lines_;
-  int64_t split_ = -1;
+  alignas(64) TInputFile reader_;
+  alignas(64) std::vector<TLineEntry> lines_;
+  alignas(64) int64_t split_ = -1;
   std::atomic<bool> cancel_{false};
   std::exception_ptr failure_;
   std::thread thread_;

@@ -21,7 +21,9 @@ class LineFeed;
 
 // Bump allocator for the line texts of one compare set. Blocks are kept and
 // reused by the next set, so a long file costs no allocation per line.
-class TextArena {
+// Arenas filled on different threads at once are each on cache lines of
+// their own: one shared line costs every allocation a cache miss.
+class alignas(64) TextArena {
  public:
   char* Allocate(std::size_t n) {
     if (block_ < blocks_.size() && used_ + n <= sizes_[block_]) {
@@ -52,11 +54,13 @@ struct CompareRun {
   CompareHost* host;
   TCompareOptions Opt;
   TCompareTotals& Tot = Opt.Totals;
-  TInputFile NewFile;
-  TInputFile OldFile;
-  std::vector<TLineEntry> NewLineTable;  // index 0 unused
-  std::vector<TLineEntry> OldLineTable;
-  std::array<char, kMaxLineLength> BlankBuffer{};
+  // Each side's file and table on cache lines of their own, as each side
+  // can be read on a thread of its own.
+  alignas(64) TInputFile NewFile;
+  alignas(64) TInputFile OldFile;
+  alignas(64) std::vector<TLineEntry> NewLineTable;  // index 0 unused
+  alignas(64) std::vector<TLineEntry> OldLineTable;
+  alignas(64) std::array<char, kMaxLineLength> BlankBuffer{};
   TextArena Arena;
   // Texts of the Old file when a thread of its own reads it (a line-list
   // compare, or a compare set of all lines).
