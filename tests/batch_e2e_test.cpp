@@ -881,5 +881,64 @@ TEST_F(BatchE2E, AllLinesInOneSetFollowNewEntriesOnTop) {
   EXPECT_TRUE(o.HasLine("Compare Set Size = All Lines"));
 }
 
+// Unordered lists long enough for each side to be formatted in chunks on
+// helper threads: every row of both sides, in order, through the real
+// output files.
+TEST_F(BatchE2E, LargeLineListsListEveryRowOfBothSidesInOrder) {
+  constexpr int kLines = 90000;
+  auto Text = [](const char* prefix, int v) { return prefix + std::to_string(v); };
+  auto Row = [](const char* flag, const std::string& text, int line, const std::string& tail) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%s%-30s %05d%s", flag, text.c_str(), line, tail.c_str());
+    return std::string(buffer);
+  };
+  auto Number = [](int v) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%05d", v);
+    return std::string(buffer);
+  };
+  // New line i holds Old line (i * 7 mod kLines) + 1's text; every 1000th
+  // New line is new, every 997th Old line is gone from the New side.
+  std::vector<int> partnerOfOld(kLines + 1, 0);
+  std::string newBytes, oldBytes;
+  std::vector<std::string> wantNew, wantOld;
+  for (int i = 1; i <= kLines; ++i) {
+    if (i % 1000 == 0) {
+      newBytes += Text("new", i) + "\n";
+      wantNew.push_back(Row("I - ", Text("new", i), i, " Insert"));
+      continue;
+    }
+    const int j = static_cast<int>(static_cast<int64_t>(i) * 7 % kLines) + 1;
+    if (j % 997 == 0) {
+      newBytes += Text("new", i) + "\n";
+      wantNew.push_back(Row("I - ", Text("new", i), i, " Insert"));
+      continue;
+    }
+    partnerOfOld[static_cast<std::size_t>(j)] = i;
+    newBytes += Text("t", j) + "\n";
+    wantNew.push_back(Row("    ", Text("t", j), i, "           " + Number(j)));
+  }
+  for (int j = 1; j <= kLines; ++j) {
+    oldBytes += Text("t", j) + "\n";
+    const int i = partnerOfOld[static_cast<std::size_t>(j)];
+    wantOld.push_back(i == 0 ? Row("D - ", Text("t", j), j, " Delete")
+                             : Row("    ", Text("t", j), j, "           " + Number(i)));
+  }
+  Write("list.new", newBytes);
+  Write("list.old", oldBytes);
+  const Outcome o = Batch({"--type", "Long", "--opts", "Clnc", "--list2", "side2.txt", "list.new", "list.old"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 1) << o.Describe();
+  Outcome side2;
+  side2.out = ReadWhole(dir.Path() + "/side2.txt");
+  const auto gotNew = o.Lines(), gotOld = side2.Lines();
+  ASSERT_GE(gotNew.size(), wantNew.size() + 2);
+  ASSERT_GE(gotOld.size(), wantOld.size() + 2);
+  for (std::size_t k = 0; k < wantNew.size(); ++k) ASSERT_EQ(gotNew[k + 2], wantNew[k]) << "New line " << k + 1;
+  for (std::size_t k = 0; k < wantOld.size(); ++k) ASSERT_EQ(gotOld[k + 2], wantOld[k]) << "Old line " << k + 1;
+  EXPECT_EQ(gotNew[wantNew.size() + 2], " ");
+  EXPECT_EQ(gotOld[wantOld.size() + 2], " ");
+}
+
 }  // namespace
 }  // namespace lintrova::test

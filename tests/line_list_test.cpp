@@ -888,9 +888,9 @@ TEST(LineListProperty, RandomListsFollowTheModel) {
 }
 
 // Lists large enough for the Old side to be read, keyed and indexed on a
-// thread of its own, for the New lines to be looked up on several threads
-// and for the Old file to be re-read beside the New one: many repeated
-// texts, case and blank variants.
+// thread of its own, for the New lines to be looked up on several threads,
+// for the Old file to be re-read beside the New one and for the sides to
+// be listed apart: many repeated texts, case and blank variants.
 TEST(LineListProperty, LargeListsFollowTheModel) {
   std::mt19937 rng(20261222);
   Lines alphabet;
@@ -905,12 +905,17 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
     alphabet.push_back(t);
   }
   alphabet.push_back("");
-  for (const bool icas : {false, true}) {
-    SCOPED_TRACE(icas);
+  // Listed apart, each side of this size is also formatted in chunks on
+  // helper threads.
+  for (const auto& [icas, beside] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(testing::Message() << "icas " << icas << " beside " << beside);
     Lines nl(70000), ol(72000);
     for (auto& l : nl) l = alphabet[rng() % alphabet.size()];
     for (auto& l : ol) l = alphabet[rng() % alphabet.size()];
-    const Outcome r = Compare(Text(nl), Text(ol), Ticks(icas ? Lines{"Icas"} : Lines{}));
+    const Outcome r = Compare(Text(nl), Text(ol), [icas, beside](FakeHost& h) {
+      if (icas) h.Tick("Icas");
+      h.beside = beside;
+    });
     const Model m = Classify(nl, ol, icas, false, false);
     Lines wantNew, wantOld;
     for (std::size_t k = 1; k <= nl.size(); ++k) wantNew.push_back(ExpectedRow(m, true, k, nl[k - 1]));

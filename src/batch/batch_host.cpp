@@ -74,6 +74,17 @@ void OutputSink::WriteLine(std::string_view line) {
   if (buffer_.size() >= kOutputBufferSize) Flush();
 }
 
+void OutputSink::WriteText(std::string_view text) {
+  if (fd_ < 0 || Failed()) return;
+  if (buffer_.size() + text.size() > kOutputBufferSize && !Flush()) return;
+  if (text.size() >= kOutputBufferSize) {
+    WriteAll(text.data(), text.size());
+    return;
+  }
+  if (buffer_.capacity() < kOutputBufferSize) buffer_.reserve(kOutputBufferSize);
+  buffer_.append(text.data(), text.size());
+}
+
 bool OutputSink::Flush() {
   if (Failed()) return false;
   if (fd_ >= 0 && !buffer_.empty()) WriteAll(buffer_.data(), buffer_.size());
@@ -103,6 +114,13 @@ bool StreamResultList::Append(std::string_view line) {
     return false;
   }
   AppendAlways(line);
+  return true;
+}
+
+bool StreamResultList::AppendLines(std::string_view text, std::size_t count) {
+  if (!HasRoomFor(count)) return ResultList::AppendLines(text, count);
+  count_ += count;
+  if (sink_ != nullptr) sink_->WriteText(text);
   return true;
 }
 

@@ -29,6 +29,8 @@ class alignas(128) OutputSink {
   void SetFd(int fd) { fd_ = fd; }
   int Fd() const { return fd_; }
   void WriteLine(std::string_view line);
+  // Lines already ended by line feeds.
+  void WriteText(std::string_view text);
   bool Flush();
   bool Failed() const { return error_ != 0; }
   int Error() const { return error_; }
@@ -50,6 +52,7 @@ class alignas(128) StreamResultList final : public ResultList {
   StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
   bool Append(std::string_view line) override;
   void AppendAlways(std::string_view line) override;
+  bool AppendLines(std::string_view text, std::size_t count) override;
   std::size_t Count() const override { return count_; }
   bool HasRoomFor(std::size_t lines) const override { return lines <= capacity_ && count_ <= capacity_ - lines; }
   bool Refused() const { return refused_; }

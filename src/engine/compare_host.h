@@ -21,6 +21,17 @@ class ResultList {
   // Appends even past the capacity (the closing result line).
   virtual void AppendAlways(std::string_view line) = 0;
   virtual std::size_t Count() const = 0;
+  // `count` lines at once, each ended by a line feed in `text`; false when
+  // the capacity cut them short, as Append line by line would.
+  virtual bool AppendLines(std::string_view text, std::size_t count) {
+    (void)count;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      if (!Append(text.substr(0, end))) return false;
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return true;
+  }
   // Whether `lines` more lines would all be taken (a list that cannot tell
   // says no).
   virtual bool HasRoomFor(std::size_t lines) const {

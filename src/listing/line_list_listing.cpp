@@ -2,12 +2,15 @@
 
 #include "listing/sequential_listing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -26,6 +29,8 @@ namespace {
 
 // Old lists at least this long are re-read on a thread of their own.
 constexpr int32_t kOverlapLines = 16384;
+// Sides listed apart in Long at least this long are formatted on helpers.
+constexpr int32_t kChunkedAbove = 65536;
 
 constexpr std::string_view kRuler =
     "ID  ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
@@ -172,7 +177,9 @@ class LineListLister {
     else
       ListLong(s);  // Long, and a listing type that names none
   }
-  std::string_view ReportLine(Side& s, int32_t k);
+  std::string_view ReportLine(const Side& s, int32_t k, char* line) const;
+  std::string_view ReportLine(Side& s, int32_t k) { return ReportLine(s, k, s.line); }
+  bool ListLongInChunks(Side& s);
   void Report(Side& s, int32_t k) {
     if (!apart_) {
       AddReportLine(run_, ReportLine(s, k));
@@ -376,8 +383,8 @@ void LineListLister::MarkReformattedDupes() {
   }
 }
 
-std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
-  const TLineEntry& E = s.At(k);
+std::string_view LineListLister::ReportLine(const Side& s, int32_t k, char* line) const {
+  const TLineEntry& E = s.L[static_cast<std::size_t>(k)];
   std::string_view flag;
   std::string_view refs;  // what follows the line's number, before the partner's
   bool withPartner = true;
@@ -405,7 +412,7 @@ std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
     refs = s.isNew ? " Insert" : " Delete";
     withPartner = false;
   }
-  char* out = s.line;
+  char* out = line;
   std::memcpy(out, flag.data(), 4);  // every flag has four characters
   out += 4;
   const int32_t shown = text != nullptr ? MinInt(MaxInt(E.Length, 0), width_) : 0;
@@ -418,11 +425,135 @@ std::string_view LineListLister::ReportLine(Side& s, int32_t k) {
     out = Put(out, refs);
     if (withPartner) out = PutNumber5(out, E.Partner + s.partnerSkip);
   }
-  return std::string_view(s.line, static_cast<std::size_t>(out - s.line));
+  return std::string_view(line, static_cast<std::size_t>(out - line));
+}
+
+// A side listed apart in Long hands every line's report line to its own
+// list in order, and nothing on the way reads or changes other state: its
+// lines are formatted a chunk at a time on helper threads, and the list
+// takes each chunk whole, in order. False when no helper could be had
+// (nothing is listed then).
+bool LineListLister::ListLongInChunks(Side& s) {
+  constexpr int32_t kLines = 16384;
+  constexpr int32_t kSlots = 8;  // chunks formatted ahead of the list
+  const int helperCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u));
+  // Each on cache lines of its own: its helper writes it at every line.
+  struct alignas(64) Chunk {
+    std::string text;
+    int32_t lines = 0;
+    bool stopped = false;  // a stop request ended it early
+    int32_t number = -1;   // of the chunk formatted here
+  };
+  const int32_t n = s.F.StoredCount;
+  const int32_t chunks = (n + kLines - 1) / kLines;
+  std::vector<Chunk> slots(static_cast<std::size_t>(kSlots));
+  std::mutex mutex;
+  std::condition_variable cv;
+  int32_t taken = 0;  // chunks handed to the list
+  bool quit = false;
+  std::exception_ptr failure;
+  auto format = [&](int32_t c, Chunk& out) {
+    char line[sizeof s.line];
+    char clean[kReportLineMax + 8];
+    out.text.clear();
+    out.text.reserve(static_cast<std::size_t>(kLines) * static_cast<std::size_t>(kReportLineMax + 1));
+    out.lines = 0;
+    out.stopped = false;
+    const int32_t last = MinInt(n, (c + 1) * kLines);
+    for (int32_t k = c * kLines + 1; k <= last; ++k) {
+      if (Stopped()) {
+        out.stopped = true;
+        break;
+      }
+      const TLineEntry& E = s.L[static_cast<std::size_t>(k)];
+      if (!E.Matched && E.DpLine && o_.Xdpl) continue;
+      const std::string_view text = CleanLine(run_, ReportLine(s, k, line), clean);
+      out.text.append(text);
+      out.text += '\n';
+      ++out.lines;
+    }
+  };
+  auto helper = [&](int h) {
+    try {
+      for (int32_t c = h; c < chunks; c += helperCount) {
+        Chunk& out = slots[static_cast<std::size_t>(c % kSlots)];
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          cv.wait(lock, [&] { return quit || c - taken < kSlots; });
+          if (quit) return;
+        }
+        format(c, out);
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          out.number = c;
+        }
+        cv.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      quit = true;
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  // Whatever leaves here, the helpers are told to end and waited for.
+  struct Joiner {
+    std::vector<std::thread>& helpers;
+    std::mutex& mutex;
+    std::condition_variable& cv;
+    bool& quit;
+    ~Joiner() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+      }
+      cv.notify_all();
+      for (std::thread& t : helpers) t.join();
+    }
+  } joiner{helpers, mutex, cv, quit};
+  try {
+    for (int h = 0; h < helperCount; ++h) helpers.emplace_back(helper, h);
+  } catch (const std::system_error&) {
+    if (helpers.empty()) return false;
+    // Fewer helpers than planned: the chunks of the missing ones would
+    // never come, so none is listed this way.
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    cv.notify_all();
+    return false;
+  }
+  for (int32_t c = 0; c < chunks; ++c) {
+    Chunk& chunk = slots[static_cast<std::size_t>(c % kSlots)];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      cv.wait(lock, [&] { return chunk.number == c || quit; });
+      if (failure) std::rethrow_exception(failure);
+      if (quit) break;
+    }
+    if (run_.host->ProgressEnabled())
+      run_.Status(s.isNew ? "Generating Long Report - New File Line %d up to Line %d."
+                          : "Generating Long Report - Old File Lines %d up to Line %d",
+                  c * kLines + 1, n);
+    (void)s.list.AppendLines(chunk.text, static_cast<std::size_t>(chunk.lines));  // the list has room
+    s.handed += chunk.lines;
+    const bool stopped = chunk.stopped;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      taken = c + 1;
+    }
+    cv.notify_all();
+    if (stopped || Stopped()) break;
+  }
+  return true;
 }
 
 void LineListLister::ListLong(Side& s) {
   const int32_t n = s.F.StoredCount;
+  // Apart, each side's lines all go to the side's own list.
+  if (apart_ && o_.Clnc && n >= kChunkedAbove && ListLongInChunks(s)) return;
   Ticker ticker(run_);
   for (int32_t k = 1; k <= n; ++k) {
     if (Stopped()) return;

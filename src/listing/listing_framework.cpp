@@ -45,8 +45,8 @@ void Progress(CompareRun& run) {
   host.ProcessEvents();
 }
 
-// Characters from 5 on: TABs expanded with Xtab, other control characters
-// replaced; the result is cut at 132 characters.
+}  // namespace
+
 std::string_view CleanLine(const CompareRun& run, std::string_view line, char* buffer) {
   if (line.size() > static_cast<std::size_t>(kReportLineMax)) line = line.substr(0, kReportLineMax);
   std::size_t first = 4;
@@ -77,6 +77,8 @@ std::string_view CleanLine(const CompareRun& run, std::string_view line, char* b
   }
   return std::string_view(buffer, out);
 }
+
+namespace {
 
 }  // namespace
 

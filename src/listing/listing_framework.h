@@ -19,6 +19,10 @@ void AddReportLine(CompareRun& run, std::string_view line);
 // side is listed, without counting it among the lines handed on: for a
 // side listed on a thread of its own, whose caller counts.
 void AddSideLine(CompareRun& run, std::string_view line, bool newSide);
+// A report line as the lists take it: characters from 5 on with TABs
+// expanded under Xtab and other control characters replaced, cut at 132
+// characters. `buffer` holds kReportLineMax + 8 characters.
+std::string_view CleanLine(const CompareRun& run, std::string_view line, char* buffer);
 void AddPlainLine(CompareRun& run, std::string_view line);
 void WriteHeading(CompareRun& run);
 void BalanceResultLists(CompareRun& run);
