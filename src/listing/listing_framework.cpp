@@ -78,10 +78,6 @@ std::string_view CleanLine(const CompareRun& run, std::string_view line, char* b
   return std::string_view(buffer, out);
 }
 
-namespace {
-
-}  // namespace
-
 void BalanceResultLists(CompareRun& run) {
   ResultList& a = run.host->ResultList1();
   ResultList& b = run.host->ResultList2();
