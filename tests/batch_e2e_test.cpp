@@ -938,6 +938,11 @@ TEST_F(BatchE2E, LargeLineListsListEveryRowOfBothSidesInOrder) {
   for (std::size_t k = 0; k < wantOld.size(); ++k) ASSERT_EQ(gotOld[k + 2], wantOld[k]) << "Old line " << k + 1;
   EXPECT_EQ(gotNew[wantNew.size() + 2], " ");
   EXPECT_EQ(gotOld[wantOld.size() + 2], " ");
+  const long deleted = std::count_if(wantOld.begin(), wantOld.end(), [](const std::string& row) {
+    return row.compare(0, 4, "D - ") == 0;
+  });
+  EXPECT_EQ(StatisticsCount(o, "Number Of Line Matches"), kLines - deleted);
+  EXPECT_EQ(StatisticsCount(o, "Old File Line Deletions"), deleted);
 }
 
 }  // namespace

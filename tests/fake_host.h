@@ -26,6 +26,7 @@ class FakeHost : public CompareHost {
   bool stop = false;
   bool answerYes = false;
   bool beside = false;  // lets a set be listed on a thread of its own
+  bool progress = true;  // whether the run shows its progress
   std::vector<std::string> questions, messages, statuses;
   MemoryResultList list1, list2;
 
@@ -63,6 +64,7 @@ class FakeHost : public CompareHost {
   bool StopRequested() override { return stop; }
   void SetStopRequested(bool s) override { stop = s; }
   bool ListsBeside() override { return beside; }
+  bool ProgressEnabled() override { return progress; }
   bool AskYesNo(std::string_view t) override {
     questions.emplace_back(t);
     return answerYes;

@@ -906,15 +906,17 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
   }
   alphabet.push_back("");
   // Listed apart, each side of this size is also formatted in chunks on
-  // helper threads.
+  // helper threads; without progress shown the Old side is counted in
+  // parts on several threads.
   for (const auto& [icas, beside] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
     SCOPED_TRACE(testing::Message() << "icas " << icas << " beside " << beside);
     Lines nl(70000), ol(72000);
     for (auto& l : nl) l = alphabet[rng() % alphabet.size()];
     for (auto& l : ol) l = alphabet[rng() % alphabet.size()];
-    const Outcome r = Compare(Text(nl), Text(ol), [icas, beside](FakeHost& h) {
+    const Outcome r = Compare(Text(nl), Text(ol), [icas = icas, beside = beside](FakeHost& h) {
       if (icas) h.Tick("Icas");
       h.beside = beside;
+      h.progress = !beside;
     });
     const Model m = Classify(nl, ol, icas, false, false);
     Lines wantNew, wantOld;
@@ -929,6 +931,7 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
     EXPECT_EQ(r.totals.Deleted, CountFlag(gotOld, "D - "));
     EXPECT_EQ(r.totals.Reformatted, CountFlag(gotOld, "RO- "));
     EXPECT_EQ(r.totals.OldDupes, CountFlag(gotOld, "XO- "));
+    EXPECT_EQ(r.totals.Matches, CountFlag(gotOld, "    "));
   }
 }
 

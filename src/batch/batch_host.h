@@ -116,6 +116,8 @@ class BatchHost final : public CompareHost {
   int32_t CompareSetLines() override { return options_.SetLines; }
 
   void SetStatus(std::string_view text) override;
+  // Shown only on a terminal; otherwise the run spends nothing on it.
+  bool ProgressEnabled() override { return progress_; }
   void SetImages(bool, bool) override {}
   void InvertImages() override {}
   void ProcessEvents() override {}

@@ -29,6 +29,8 @@ namespace {
 
 // Old lists at least this long are re-read on a thread of their own.
 constexpr int32_t kOverlapLines = 16384;
+// Old lists at least this long are counted in parts on several threads.
+constexpr int32_t kCountInPartsAbove = 65536;
 // Sides listed apart in Long at least this long are formatted on helpers.
 constexpr int32_t kChunkedAbove = 65536;
 
@@ -159,6 +161,8 @@ class LineListLister {
   void PairIdentical();
   void WriteHeading();
   bool ReRead(Side& s, bool taken);
+  void Count(Side& s, int32_t i, TCompareTotals& t);
+  bool CountOldInParts();
   bool ReReadOverlapped();
   void MarkReformattedDupes();
   void PrefetchPartner(Side& s, int32_t i);
@@ -298,7 +302,7 @@ bool LineListLister::ReReadOverlapped() {
   if (!newDone) cancel = true;
   oldSide.join();
   if (failure) std::rethrow_exception(failure);
-  return newDone && ReRead(old_, true);
+  return newDone && CountOldInParts();
 }
 
 // Each line as it stands in the file (unless taken already), the comment
@@ -336,6 +340,18 @@ bool LineListLister::ReRead(Side& s, bool taken) {
       c.length = E.Length <= static_cast<int16_t>(sizeof c.text) ? E.Length : int16_t{-1};
       if (c.length > 0) std::memcpy(c.text, E.Text, static_cast<std::size_t>(c.length));
     }
+    Count(s, i, t);
+  }
+  return true;
+}
+
+// Line i's share of the counts, on the Old side after the reformat test
+// against its New partner. Of the entries it changes only line i's and,
+// for a paired line, its partner's: the Old side's lines can be counted
+// in parts at once.
+void LineListLister::Count(Side& s, int32_t i, TCompareTotals& t) {
+  TLineEntry& E = s.At(i);
+  {
     // A line with a comment part is still matched, excluded or a duplicate
     // by the rest of it; leaving it uncounted would report files whose
     // listing shows exclusions as equivalent.
@@ -370,7 +386,59 @@ bool LineListLister::ReRead(Side& s, bool taken) {
         ++t.OldDupes;
     }
   }
-  return true;
+}
+
+// ReRead(old_, true) for lists without Dp lines, in parts on several
+// threads when no progress is shown: the Old lines' tests are apart from
+// each other, and each part counts on its own.
+bool LineListLister::CountOldInParts() {
+  const int32_t n = old_.F.StoredCount;
+  const int parts = n < kCountInPartsAbove || run_.host->ProgressEnabled() || o_.DpActive || o_.CcolActive
+                        ? 1
+                        : static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  if (parts == 1) return ReRead(old_, true);
+  struct alignas(64) Part {
+    TCompareTotals counts;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  std::vector<Part> results(static_cast<std::size_t>(parts));
+  const int32_t share = n / parts + 1;
+  auto count = [&](int p) {
+    Part& r = results[static_cast<std::size_t>(p)];
+    try {
+      const int32_t last = MinInt((p + 1) * share, n);
+      for (int32_t i = p * share + 1; i <= last; ++i) {
+        if (Stopped()) return;
+        PrefetchPartner(old_, i);
+        Count(old_, i, r.counts);
+      }
+      r.done = true;
+    } catch (...) {
+      r.failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  int started = 1;
+  try {
+    for (; started < parts; ++started) helpers.emplace_back(count, started);
+  } catch (const std::system_error&) {
+    // Fewer threads to be had: the parts left are counted here.
+  }
+  count(0);
+  for (int p = started; p < parts; ++p) count(p);
+  for (std::thread& h : helpers) h.join();
+  TCompareTotals& t = o_.Totals;
+  bool done = true;
+  for (const Part& r : results) {
+    if (r.failure) std::rethrow_exception(r.failure);
+    done = done && r.done;
+    t.Matches += r.counts.Matches;
+    t.Reformatted += r.counts.Reformatted;
+    t.Deleted += r.counts.Deleted;
+    t.OldDupes += r.counts.OldDupes;
+  }
+  return done;
 }
 
 void LineListLister::MarkReformattedDupes() {
