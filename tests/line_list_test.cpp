@@ -935,5 +935,28 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
   }
 }
 
+// Old texts whose hashes all fall in one part of the index (the bits that
+// choose a part are zero for any number of parts): the index is then built
+// in one pass, as a part would fill up.
+TEST(LineListProperty, TextsCrowdingOnePartOfTheIndexFollowTheModel) {
+  Lines ol;
+  for (int k = 0; ol.size() < 70000; ++k) {
+    const std::string t = "c" + std::to_string(k);
+    std::string key = t;  // the compare text, padded to whole 16-bit words
+    if (key.size() % 2 != 0) key += '\0';
+    if (((HashBytes(key.data(), key.size(), key.size()) >> 32) & 3) == 0) ol.push_back(t);
+  }
+  Lines nl;
+  for (std::size_t k = 0; k < ol.size(); k += 2) nl.push_back(ol[(k * 7) % ol.size()]);
+  nl.push_back("only new");
+  const Outcome r = Compare(Text(nl), Text(ol));
+  const Model m = Classify(nl, ol, false, false, false);
+  const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
+  ASSERT_EQ(gotNew.size(), nl.size());
+  ASSERT_EQ(gotOld.size(), ol.size());
+  for (std::size_t k = 1; k <= nl.size(); ++k) ASSERT_EQ(gotNew[k - 1], ExpectedRow(m, true, k, nl[k - 1])) << k;
+  for (std::size_t k = 1; k <= ol.size(); ++k) ASSERT_EQ(gotOld[k - 1], ExpectedRow(m, false, k, ol[k - 1])) << k;
+}
+
 }  // namespace
 }  // namespace lintrova::test

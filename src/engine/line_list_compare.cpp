@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,18 +110,29 @@ class TextTable {
     AdviseHugePages(slots_.get(), size * sizeof(Slot));
     FaultInApart(slots_.get(), size * sizeof(Slot));
     mask_ = size - 1;
+    SetParts(1);
   }
+  // The slots as `parts` (a power of two) tables of equal size, a text's
+  // part chosen by bits of its hash that pick no slot within a part: the
+  // parts can be filled at once on different threads. Only while empty.
+  void SetParts(int parts) {
+    parts_ = static_cast<std::size_t>(parts);
+    partMask_ = (mask_ + 1) / parts_ - 1;
+    partShift_ = static_cast<int>(std::countr_zero(partMask_ + 1));
+  }
+  std::size_t PartSize() const { return partMask_ + 1; }
+  int PartOf(uint64_t h) const { return static_cast<int>((h >> 32) & (parts_ - 1)); }
   static uint64_t Hash(const TLineEntry& E) {
     const auto n = static_cast<std::size_t>(E.KeyLength);
     return HashBytes(E.Text, n, n);
   }
-  void Prefetch(uint64_t h) const { PrefetchLine(&slots_[h & mask_]); }
+  void Prefetch(uint64_t h) const { PrefetchLine(&slots_[Home(h)]); }
   // The slot of E's text, or the empty slot where it would go. The key of
   // a line is a sum over its compare text, so equal texts have equal keys.
-  Slot& Probe(const TLineEntry& E, uint64_t h) const { return ProbeFrom(E, h, h & mask_); }
+  Slot& Probe(const TLineEntry& E, uint64_t h) const { return ProbeFrom(E, h, Home(h)); }
   Slot& ProbeFrom(const TLineEntry& E, uint64_t h, std::size_t i) const {
     const uint16_t tag = static_cast<uint16_t>(h >> 48);
-    for (;; i = (i + 1) & mask_) {
+    for (;; i = Next(i)) {
       Slot& S = slots_[i];
       if (S.head == 0) return S;
       if (S.tag == tag && S.length == E.KeyLength && SameBytes(S.text, E.Text, static_cast<std::size_t>(E.KeyLength)))
@@ -131,7 +143,7 @@ class TextTable {
   // the tag and length are looked at, so it costs no text fetch.
   std::size_t Candidate(const TLineEntry& E, uint64_t h) const {
     const uint16_t tag = static_cast<uint16_t>(h >> 48);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Home(h);; i = Next(i)) {
       const Slot& S = slots_[i];
       if (S.head == 0 || (S.tag == tag && S.length == E.KeyLength)) return i;
     }
@@ -155,8 +167,16 @@ class TextTable {
   struct Free {
     void operator()(Slot* p) const { std::free(p); }
   };
+  std::size_t Home(uint64_t h) const {
+    return (static_cast<std::size_t>(PartOf(h)) << partShift_) | (h & partMask_);
+  }
+  std::size_t Next(std::size_t i) const { return (i & ~partMask_) | ((i + 1) & partMask_); }
+
   std::unique_ptr<Slot[], Free> slots_;
   std::size_t mask_ = 0;
+  std::size_t parts_ = 1;
+  std::size_t partMask_ = 0;
+  int partShift_ = 0;
 };
 
 void ReadListProgress(CompareRun& run, int32_t count) {
@@ -293,7 +313,7 @@ namespace {
 // text's slot ends at its lowest line, and SameTextLink is set at once to
 // the next equal line after it. Lines whose text no New line has still end
 // their chain with the end entry: MatchNewLines marks the chains it reaches.
-void IndexOldLines(CompareRun& run, TextTable& lowest) {
+void IndexOldLinesInTurn(CompareRun& run, TextTable& lowest) {
   std::vector<TLineEntry>& OL = run.OldLineTable;
   const int32_t m = run.OldFile.LineCount;
   const int32_t oldEnd = m + 1;
@@ -327,6 +347,158 @@ void IndexOldLines(CompareRun& run, TextTable& lowest) {
       lowest.marks[static_cast<std::size_t>(k)].next = E.SameTextLink;
     }
   }
+}
+
+// job(p) for every p in [0, parts), on this thread and on helpers; the
+// parts of helpers not to be had run here. Rethrows the first failure.
+template <class Job>
+void RunInParts(int parts, const Job& job) {
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  auto run = [&](int p) {
+    try {
+      job(p);
+    } catch (...) {
+      failures[static_cast<std::size_t>(p)] = std::current_exception();
+    }
+  };
+  int started = 1;
+  try {
+    for (; started < parts; ++started) helpers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+    // Fewer threads to be had: the parts left run here.
+  }
+  run(0);
+  for (int p = started; p < parts; ++p) run(p);
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
+}
+
+// Old lists at least this long are indexed in parts on several threads.
+constexpr int32_t kIndexInPartsAbove = 1 << 16;
+constexpr int kMostIndexParts = 4;
+
+// IndexOldLinesInTurn with the table in parts: every line of one text
+// falls in one part, whose thread enters its lines from the last up as
+// the single pass does, so each slot and chain ends up the same. The
+// links found go to lists of their part and reach the lines afterwards,
+// by ranges, so that no two threads write near each other; the bucket
+// chains are built meanwhile on a thread of their own. False when the
+// hashes crowd one part (nothing is entered then).
+bool IndexOldLinesInParts(CompareRun& run, TextTable& lowest, int parts) {
+  std::vector<TLineEntry>& OL = run.OldLineTable;
+  const int32_t m = run.OldFile.LineCount;
+  const int32_t oldEnd = m + 1;
+  constexpr uint8_t kNoPart = 0xFF;  // a Dp line
+  lowest.SetParts(parts);
+  // Written in full by the first pass, on the threads that use them first.
+  const auto lines = static_cast<std::size_t>(m) + 1;
+  std::unique_ptr<uint64_t[]> hashes(new uint64_t[lines]);
+  AdviseHugePages(hashes.get(), lines * sizeof(uint64_t));
+  std::unique_ptr<uint8_t[]> owner(new uint8_t[lines]);
+  owner[0] = kNoPart;
+  struct alignas(64) Counts {
+    int32_t of[kMostIndexParts] = {};
+  };
+  // Ranges of lines, the same number as parts.
+  std::vector<Counts> inRange(static_cast<std::size_t>(parts));
+  const int32_t share = m / parts + 1;
+  auto rangeFirst = [&](int r) { return r * share + 1; };
+  auto rangeLast = [&](int r) { return MinInt((r + 1) * share, m); };
+  RunInParts(parts, [&](int r) {
+    Counts& c = inRange[static_cast<std::size_t>(r)];
+    for (int32_t k = rangeFirst(r); k <= rangeLast(r); ++k) {
+      const TLineEntry& E = OL[static_cast<std::size_t>(k)];
+      if (E.DpLine) {
+        owner[static_cast<std::size_t>(k)] = kNoPart;
+        continue;
+      }
+      const uint64_t h = TextTable::Hash(E);
+      hashes[static_cast<std::size_t>(k)] = h;
+      const int p = lowest.PartOf(h);
+      owner[static_cast<std::size_t>(k)] = static_cast<uint8_t>(p);
+      ++c.of[p];
+    }
+  });
+  Counts total;
+  for (const Counts& c : inRange)
+    for (int p = 0; p < parts; ++p) total.of[p] += c.of[p];
+  // A part more than three quarters full of lines might fill with texts.
+  for (int p = 0; p < parts; ++p)
+    if (static_cast<std::size_t>(total.of[p]) > lowest.PartSize() / 4 * 3) {
+      lowest.SetParts(1);
+      return false;
+    }
+
+  std::vector<std::vector<int32_t>> links(static_cast<std::size_t>(parts));
+  RunInParts(parts + 1, [&](int p) {
+    if (p == parts) {
+      std::vector<int32_t> bucket(kKeyHashEntries, oldEnd);
+      for (int32_t k = m; k >= 1; --k) {
+        if (owner[static_cast<std::size_t>(k)] == kNoPart) continue;
+        TLineEntry& E = OL[static_cast<std::size_t>(k)];
+        const int32_t b = E.Key & 0x1FFF;
+        E.Partner = bucket[static_cast<std::size_t>(b)];
+        bucket[static_cast<std::size_t>(b)] = k;
+      }
+      return;
+    }
+    std::vector<int32_t>& out = links[static_cast<std::size_t>(p)];
+    out.reserve(static_cast<std::size_t>(total.of[p]));
+    constexpr int kBatch = TextTable::kBatch;
+    int32_t batch[kBatch];
+    int32_t k = m;
+    while (k >= 1) {
+      // The batch's slots and entries fetched together.
+      int count = 0;
+      for (; k >= 1 && count < kBatch; --k) {
+        if (owner[static_cast<std::size_t>(k)] != p) continue;
+        batch[count++] = k;
+        lowest.Prefetch(hashes[static_cast<std::size_t>(k)]);
+        PrefetchLine(&OL[static_cast<std::size_t>(k)].Length);
+        PrefetchLine(&OL[static_cast<std::size_t>(k)].Text);
+      }
+      for (int b = 0; b < count; ++b) {
+        const int32_t line = batch[b];
+        const TLineEntry& E = OL[static_cast<std::size_t>(line)];
+        const uint64_t h = hashes[static_cast<std::size_t>(line)];
+        TextTable::Slot& S = lowest.Probe(E, h);
+        if (S.head == 0) {
+          TextTable::Fill(S, E, h, line);
+          out.push_back(oldEnd);
+        } else {
+          out.push_back(S.head);
+          S.head = line;
+        }
+      }
+    }
+  });
+  RunInParts(parts, [&](int r) {
+    // Where this range's lines start in each part's list: after the lines
+    // of the ranges above it.
+    int32_t at[kMostIndexParts] = {};
+    for (int above = r + 1; above < parts; ++above)
+      for (int p = 0; p < parts; ++p) at[p] += inRange[static_cast<std::size_t>(above)].of[p];
+    for (int32_t k = rangeLast(r); k >= rangeFirst(r); --k) {
+      const uint8_t p = owner[static_cast<std::size_t>(k)];
+      if (p == kNoPart) continue;
+      const int32_t link = links[p][static_cast<std::size_t>(at[p]++)];
+      OL[static_cast<std::size_t>(k)].SameTextLink = link;
+      lowest.marks[static_cast<std::size_t>(k)].next = link;
+    }
+  });
+  return true;
+}
+
+void IndexOldLines(CompareRun& run, TextTable& lowest) {
+  const int parts = run.OldFile.LineCount < kIndexInPartsAbove
+                        ? 1
+                        : static_cast<int>(std::bit_floor(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                                     static_cast<unsigned>(kMostIndexParts))));
+  if (parts > 1 && IndexOldLinesInParts(run, lowest, parts)) return;
+  IndexOldLinesInTurn(run, lowest);
 }
 
 // The lowest equal Old line of each New line in [first, last], or 0, into
@@ -367,40 +539,9 @@ constexpr int32_t kSplitLookUpLines = 1 << 16;
 void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
   std::vector<TLineEntry>& NL = run.NewLineTable;
   const int32_t n = run.NewFile.LineCount;
-  const int32_t parts =
-      n < kSplitLookUpLines ? 1 : static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  if (parts == 1) {
-    LookUpNewLines(NL, lowest, 1, n);
-    return;
-  }
+  const int parts = n < kSplitLookUpLines ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   const int32_t share = n / parts + 1;
-  auto part = [&](int32_t p) { LookUpNewLines(NL, lowest, p * share + 1, MinInt((p + 1) * share, n)); };
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(parts));
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-  int32_t started = 1;
-  try {
-    for (; started < parts; ++started) {
-      helpers.emplace_back([&, p = started] {
-        try {
-          part(p);
-        } catch (...) {
-          failures[static_cast<std::size_t>(p)] = std::current_exception();
-        }
-      });
-    }
-  } catch (const std::system_error&) {
-    // Fewer threads to be had: the parts left are looked up here.
-  }
-  try {
-    part(0);
-    for (int32_t p = started; p < parts; ++p) part(p);
-  } catch (...) {
-    failures[0] = std::current_exception();
-  }
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& f : failures)
-    if (f) std::rethrow_exception(f);
+  RunInParts(parts, [&](int p) { LookUpNewLines(NL, lowest, p * share + 1, MinInt((p + 1) * share, n)); });
 }
 
 // Each New line paired or marked a duplicate, in order: pairing only ever
