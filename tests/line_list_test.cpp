@@ -935,6 +935,30 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
   }
 }
 
+// An Old list whose start and middle suggest far more lines than it holds
+// (short lines there, long ones between): the index's table made early is
+// then not the one the lines ask for.
+TEST(LineListProperty, OldListWhoseStartMisjudgesItsLengthFollowsTheModel) {
+  Lines ol;
+  int number = 0;
+  for (const auto& [lines, isShort] : {std::pair{12000, true}, std::pair{20000, false}, std::pair{16000, true},
+                                       std::pair{20000, false}})
+    for (int k = 0; k < lines; ++k, ++number) {
+      char line[40];
+      std::snprintf(line, sizeof line, isShort ? "s%06d" : "a longer text, number %06d", number);
+      ol.push_back(line);
+    }
+  Lines nl;
+  for (std::size_t k = 0; k < ol.size(); k += 3) nl.push_back(ol[(k * 11) % ol.size()]);
+  const Outcome r = Compare(Text(nl), Text(ol));
+  const Model m = Classify(nl, ol, false, false, false);
+  const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
+  ASSERT_EQ(gotNew.size(), nl.size());
+  ASSERT_EQ(gotOld.size(), ol.size());
+  for (std::size_t k = 1; k <= nl.size(); ++k) ASSERT_EQ(gotNew[k - 1], ExpectedRow(m, true, k, nl[k - 1])) << k;
+  for (std::size_t k = 1; k <= ol.size(); ++k) ASSERT_EQ(gotOld[k - 1], ExpectedRow(m, false, k, ol[k - 1])) << k;
+}
+
 // Old texts whose hashes all fall in one part of the index (the bits that
 // choose a part are zero for any number of parts): the index is then built
 // in one pass, as a part would fill up.

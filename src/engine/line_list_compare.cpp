@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -101,8 +102,7 @@ class TextTable {
   static constexpr int kBatch = 32;
 
   explicit TextTable(int32_t count) : marks(static_cast<std::size_t>(count) + 2) {
-    std::size_t size = 16;
-    while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
+    const std::size_t size = SizeFor(count);
     // Zeroed pages straight from the system, faulted in on several threads
     // before the indexing meets them in random order.
     slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
@@ -122,6 +122,18 @@ class TextTable {
   }
   std::size_t PartSize() const { return partMask_ + 1; }
   int PartOf(uint64_t h) const { return static_cast<int>((h >> 32) & (parts_ - 1)); }
+  static std::size_t SizeFor(int32_t count) {
+    std::size_t size = 16;
+    while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
+    return size;
+  }
+  // Whether the table is the one a table for `count` lines would be, but
+  // for the length of marks, which it then takes.
+  bool TakeCount(int32_t count) {
+    if (SizeFor(count) != mask_ + 1) return false;
+    marks.assign(static_cast<std::size_t>(count) + 2, Mark{});
+    return true;
+  }
   static uint64_t Hash(const TLineEntry& E) {
     const auto n = static_cast<std::size_t>(E.KeyLength);
     return HashBytes(E.Text, n, n);
@@ -808,13 +820,63 @@ int32_t ReadKeyedList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& L
   return count;
 }
 
+// Old lists that seem to hold at least this many lines have their index's
+// table made while they are read.
+constexpr int32_t kEarlyTableLines = 1 << 16;
+
 // The Old list as ReadLineLists and ProcessLineLists leave it, and its
 // index; false when cancelled. Runs beside the New side: touches only the
 // Old file, its table and texts, and reads the options.
+// The number of lines of the file judged from its size and the line ends
+// in a block at its start and one at its middle; 0 when the two disagree
+// (by more than a tenth), or the file is not to be judged.
+int32_t GuessLineCount(const TInputFile& F) {
+  struct stat st {};
+  if (F.Handle < 0 || fstat(F.Handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+  std::vector<char> probe(65536);
+  double density[2] = {};
+  for (int b = 0; b < 2; ++b) {
+    const ssize_t got = pread(F.Handle, probe.data(), probe.size(), b == 0 ? 0 : st.st_size / 2);
+    if (got <= 0) return 0;
+    density[b] = static_cast<double>(std::count(probe.data(), probe.data() + got, '\n')) / static_cast<double>(got);
+  }
+  if (std::abs(density[0] - density[1]) > std::max(density[0], density[1]) / 10) return 0;
+  const double lines = static_cast<double>(st.st_size) * (density[0] + density[1]) / 2;
+  // A table for more lines than this is made only once they are read.
+  constexpr double kMostGuessed = 1 << 23;
+  return lines >= 1 && lines <= kMostGuessed ? static_cast<int32_t>(lines) : 0;
+}
+
 bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const std::atomic<bool>& cancel) {
   const TCompareOptions& o = run.Opt;
   TInputFile& OF = run.OldFile;
   std::vector<TLineEntry>& OL = run.OldLineTable;
+  // The index's table allocated and faulted in while the list is read,
+  // sized for the lines the file seems to hold; kept when that is the size
+  // the lines read ask for.
+  std::unique_ptr<TextTable> early;
+  std::exception_ptr earlyFailure;
+  std::thread maker;
+  const int32_t guess = o.PcmpOld ? 0 : GuessLineCount(OF);
+  if (guess >= kEarlyTableLines) {
+    try {
+      maker = std::thread([&] {
+        try {
+          early = std::make_unique<TextTable>(guess);
+        } catch (...) {
+          earlyFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the table follows the reading.
+    }
+  }
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{maker};
   bool cancelled = false;
   const int32_t i = ReadKeyedList(
       run, OF, OL, run.OldListArena, run.OldHalfArena, o.PcmpOld ? o.PcmpOldBottom : 0,
@@ -822,7 +884,12 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   OF.LineCount = OF.StoredCount = i;
   if (cancelled) return false;
   run.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
-  index = std::make_unique<TextTable>(i);
+  if (maker.joinable()) maker.join();
+  if (early && !earlyFailure && early->TakeCount(i))
+    index = std::move(early);
+  else
+    index = std::make_unique<TextTable>(i);
+  early.reset();
   IndexOldLines(run, *index);
   return true;
 }
