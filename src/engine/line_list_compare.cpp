@@ -472,11 +472,21 @@ bool IndexOldLinesInParts(CompareRun& run, TextTable& lowest, int parts) {
         PrefetchLine(&OL[static_cast<std::size_t>(k)].Length);
         PrefetchLine(&OL[static_cast<std::size_t>(k)].Text);
       }
+      // Then the texts of the slots that may hold a line's text. Slots only
+      // ever fill, so a probe may start at such a slot found before the
+      // batch's earlier lines were entered.
+      std::size_t found[kBatch];
+      for (int b = 0; b < count; ++b) {
+        const int32_t line = batch[b];
+        found[b] = lowest.Candidate(OL[static_cast<std::size_t>(line)], hashes[static_cast<std::size_t>(line)]);
+        const TextTable::Slot& S = lowest.At(found[b]);
+        if (S.head != 0) PrefetchLine(S.text);
+      }
       for (int b = 0; b < count; ++b) {
         const int32_t line = batch[b];
         const TLineEntry& E = OL[static_cast<std::size_t>(line)];
         const uint64_t h = hashes[static_cast<std::size_t>(line)];
-        TextTable::Slot& S = lowest.Probe(E, h);
+        TextTable::Slot& S = lowest.ProbeFrom(E, h, found[b]);
         if (S.head == 0) {
           TextTable::Fill(S, E, h, line);
           out.push_back(oldEnd);
@@ -551,7 +561,7 @@ constexpr int32_t kSplitLookUpLines = 1 << 16;
 void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
   std::vector<TLineEntry>& NL = run.NewLineTable;
   const int32_t n = run.NewFile.LineCount;
-  const int parts = n < kSplitLookUpLines ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const int parts = n < kSplitLookUpLines ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const int32_t share = n / parts + 1;
   RunInParts(parts, [&](int p) { LookUpNewLines(NL, lowest, p * share + 1, MinInt((p + 1) * share, n)); });
 }
