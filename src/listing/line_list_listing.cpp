@@ -504,7 +504,7 @@ std::string_view LineListLister::ReportLine(const Side& s, int32_t k, char* line
 bool LineListLister::ListLongInChunks(Side& s) {
   constexpr int32_t kLines = 16384;
   constexpr int32_t kSlots = 8;  // chunks formatted ahead of the list
-  const int helperCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u));
+  const int helperCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
   // Each on cache lines of its own: its helper writes it at every line.
   struct alignas(64) Chunk {
     std::string text;
