@@ -22,6 +22,7 @@
 #include "engine/huge_pages.h"
 #include "engine/input_reader.h"
 #include "engine/line_matcher.h"
+#include "engine/run_in_parts.h"
 #include "listing/listing_framework.h"
 
 namespace lintrova {
@@ -359,33 +360,6 @@ void IndexOldLinesInTurn(CompareRun& run, TextTable& lowest) {
       lowest.marks[static_cast<std::size_t>(k)].next = E.SameTextLink;
     }
   }
-}
-
-// job(p) for every p in [0, parts), on this thread and on helpers; the
-// parts of helpers not to be had run here. Rethrows the first failure.
-template <class Job>
-void RunInParts(int parts, const Job& job) {
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(parts));
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-  auto run = [&](int p) {
-    try {
-      job(p);
-    } catch (...) {
-      failures[static_cast<std::size_t>(p)] = std::current_exception();
-    }
-  };
-  int started = 1;
-  try {
-    for (; started < parts; ++started) helpers.emplace_back(run, started);
-  } catch (const std::system_error&) {
-    // Fewer threads to be had: the parts left run here.
-  }
-  run(0);
-  for (int p = started; p < parts; ++p) run(p);
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& f : failures)
-    if (f) std::rethrow_exception(f);
 }
 
 // Old lists at least this long are indexed in parts on several threads.

@@ -21,6 +21,7 @@
 #include "engine/huge_pages.h"
 #include "engine/input_reader.h"
 #include "engine/line_list_compare.h"
+#include "engine/run_in_parts.h"
 #include "listing/listing_framework.h"
 
 namespace lintrova {
@@ -351,40 +352,38 @@ bool LineListLister::ReRead(Side& s, bool taken) {
 // in parts at once.
 void LineListLister::Count(Side& s, int32_t i, TCompareTotals& t) {
   TLineEntry& E = s.At(i);
-  {
-    // A line with a comment part is still matched, excluded or a duplicate
-    // by the rest of it; leaving it uncounted would report files whose
-    // listing shows exclusions as equivalent.
-    if (E.DpLine) {
-    } else if (s.isNew) {
-      if (E.Anchor)
-        ++t.NewDupes;
-      else if (!E.Matched)
-        ++t.Inserted;
-    } else if (!E.Matched && !E.Anchor) {
-      ++t.Deleted;
-    } else {
-      // A line not read again keeps the compare's match.
-      if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount && !s.F.LineLost(i) &&
-          !run_.NewFile.LineLost(E.Partner)) {
-        if (!SameAsNewLine(E)) {
-          TLineEntry& P = new_.At(E.Partner);
-          if (E.Matched) {
-            E.Matched = false;
-            P.Matched = false;
-            E.Reformat = true;
-            P.Reformat = true;
-            ++t.Reformatted;
-          } else {
-            E.Reformat = true;  // a duplicate: nothing else changes
-          }
+  // A line with a comment part is still matched, excluded or a duplicate
+  // by the rest of it; leaving it uncounted would report files whose
+  // listing shows exclusions as equivalent.
+  if (E.DpLine) {
+  } else if (s.isNew) {
+    if (E.Anchor)
+      ++t.NewDupes;
+    else if (!E.Matched)
+      ++t.Inserted;
+  } else if (!E.Matched && !E.Anchor) {
+    ++t.Deleted;
+  } else {
+    // A line not read again keeps the compare's match.
+    if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount && !s.F.LineLost(i) &&
+        !run_.NewFile.LineLost(E.Partner)) {
+      if (!SameAsNewLine(E)) {
+        TLineEntry& P = new_.At(E.Partner);
+        if (E.Matched) {
+          E.Matched = false;
+          P.Matched = false;
+          E.Reformat = true;
+          P.Reformat = true;
+          ++t.Reformatted;
+        } else {
+          E.Reformat = true;  // a duplicate: nothing else changes
         }
       }
-      if (E.Matched)
-        ++t.Matches;
-      else if (E.Anchor)
-        ++t.OldDupes;
     }
+    if (E.Matched)
+      ++t.Matches;
+    else if (E.Anchor)
+      ++t.OldDupes;
   }
 }
 
@@ -400,38 +399,22 @@ bool LineListLister::CountOldInParts() {
   struct alignas(64) Part {
     TCompareTotals counts;
     bool done = false;
-    std::exception_ptr failure;
   };
   std::vector<Part> results(static_cast<std::size_t>(parts));
   const int32_t share = n / parts + 1;
-  auto count = [&](int p) {
+  RunInParts(parts, [&](int p) {
     Part& r = results[static_cast<std::size_t>(p)];
-    try {
-      const int32_t last = MinInt((p + 1) * share, n);
-      for (int32_t i = p * share + 1; i <= last; ++i) {
-        if (Stopped()) return;
-        PrefetchPartner(old_, i);
-        Count(old_, i, r.counts);
-      }
-      r.done = true;
-    } catch (...) {
-      r.failure = std::current_exception();
+    const int32_t last = MinInt((p + 1) * share, n);
+    for (int32_t i = p * share + 1; i <= last; ++i) {
+      if (Stopped()) return;
+      PrefetchPartner(old_, i);
+      Count(old_, i, r.counts);
     }
-  };
-  std::vector<std::thread> helpers;
-  int started = 1;
-  try {
-    for (; started < parts; ++started) helpers.emplace_back(count, started);
-  } catch (const std::system_error&) {
-    // Fewer threads to be had: the parts left are counted here.
-  }
-  count(0);
-  for (int p = started; p < parts; ++p) count(p);
-  for (std::thread& h : helpers) h.join();
+    r.done = true;
+  });
   TCompareTotals& t = o_.Totals;
   bool done = true;
   for (const Part& r : results) {
-    if (r.failure) std::rethrow_exception(r.failure);
     done = done && r.done;
     t.Matches += r.counts.Matches;
     t.Reformatted += r.counts.Reformatted;
