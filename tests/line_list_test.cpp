@@ -935,6 +935,18 @@ TEST(LineListProperty, LargeListsFollowTheModel) {
   }
 }
 
+// Every row of both sides of the listing of nl against ol, without options,
+// as the model has it.
+void ExpectRowsOfTheModel(const Lines& nl, const Lines& ol) {
+  const Outcome r = Compare(Text(nl), Text(ol));
+  const Model m = Classify(nl, ol, false, false, false);
+  const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
+  ASSERT_EQ(gotNew.size(), nl.size());
+  ASSERT_EQ(gotOld.size(), ol.size());
+  for (std::size_t k = 1; k <= nl.size(); ++k) ASSERT_EQ(gotNew[k - 1], ExpectedRow(m, true, k, nl[k - 1])) << k;
+  for (std::size_t k = 1; k <= ol.size(); ++k) ASSERT_EQ(gotOld[k - 1], ExpectedRow(m, false, k, ol[k - 1])) << k;
+}
+
 // An Old list whose start and middle suggest far more lines than it holds
 // (short lines there, long ones between): the index's table made early is
 // then not the one the lines ask for.
@@ -950,13 +962,7 @@ TEST(LineListProperty, OldListWhoseStartMisjudgesItsLengthFollowsTheModel) {
     }
   Lines nl;
   for (std::size_t k = 0; k < ol.size(); k += 3) nl.push_back(ol[(k * 11) % ol.size()]);
-  const Outcome r = Compare(Text(nl), Text(ol));
-  const Model m = Classify(nl, ol, false, false, false);
-  const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
-  ASSERT_EQ(gotNew.size(), nl.size());
-  ASSERT_EQ(gotOld.size(), ol.size());
-  for (std::size_t k = 1; k <= nl.size(); ++k) ASSERT_EQ(gotNew[k - 1], ExpectedRow(m, true, k, nl[k - 1])) << k;
-  for (std::size_t k = 1; k <= ol.size(); ++k) ASSERT_EQ(gotOld[k - 1], ExpectedRow(m, false, k, ol[k - 1])) << k;
+  ExpectRowsOfTheModel(nl, ol);
 }
 
 // Old texts whose hashes all fall in one part of the index (the bits that
@@ -973,13 +979,7 @@ TEST(LineListProperty, TextsCrowdingOnePartOfTheIndexFollowTheModel) {
   Lines nl;
   for (std::size_t k = 0; k < ol.size(); k += 2) nl.push_back(ol[(k * 7) % ol.size()]);
   nl.push_back("only new");
-  const Outcome r = Compare(Text(nl), Text(ol));
-  const Model m = Classify(nl, ol, false, false, false);
-  const Lines gotNew = r.NewBody(), gotOld = r.OldBody();
-  ASSERT_EQ(gotNew.size(), nl.size());
-  ASSERT_EQ(gotOld.size(), ol.size());
-  for (std::size_t k = 1; k <= nl.size(); ++k) ASSERT_EQ(gotNew[k - 1], ExpectedRow(m, true, k, nl[k - 1])) << k;
-  for (std::size_t k = 1; k <= ol.size(); ++k) ASSERT_EQ(gotOld[k - 1], ExpectedRow(m, false, k, ol[k - 1])) << k;
+  ExpectRowsOfTheModel(nl, ol);
 }
 
 }  // namespace
