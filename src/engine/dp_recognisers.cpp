@@ -16,8 +16,8 @@ bool AllBlank(const char* T, int n) {
   return true;
 }
 
-// next as the Part defines it: T[i+1] when it lies within the line, else a
-// blank.
+// The character after position i: T[i+1] when it lies within the line,
+// else a blank.
 char NextChar(const char* T, int i, int n) { return i + 1 < n ? T[i + 1] : kBlank; }
 
 int FirstNonBlank(const char* T, int n) {
@@ -262,7 +262,7 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
 }
 
 // REM keyword: "rem" ignoring letter case. The keyword test does not
-// look at the string state (the Part names it only for the backslash). "Going
+// look at the string state (only the backslash's rule names it). "Going
 // back over blanks ... or position 0 is reached" is read as: every character
 // before the keyword is a blank; a non-blank other than ":" at position 0
 // rejects the keyword like any other.
