@@ -5,6 +5,10 @@
 // a reading had to be chosen, the comment at the spot says which.
 #include "engine/dp_recognisers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lintrova {
 namespace {
 
@@ -19,6 +23,24 @@ bool AllBlank(const char* T, int n) {
 // The character after position i: T[i+1] when it lies within the line,
 // else a blank.
 char NextChar(const char* T, int i, int n) { return i + 1 < n ? T[i + 1] : kBlank; }
+
+// The first position from i on holding '/', '*', '\\' or '"', or n: the only
+// characters the C recogniser acts on. Sixteen at a time where it can.
+int NextCppSpecial(const char* T, int i, int n) {
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('/'), star = _mm_set1_epi8('*');
+  const __m128i backslash = _mm_set1_epi8('\\'), quote = _mm_set1_epi8('"');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, star)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + __builtin_ctz(mask);
+  }
+#endif
+  while (i < n && T[i] != '/' && T[i] != '*' && T[i] != '\\' && T[i] != '"') ++i;
+  return i;
+}
 
 int FirstNonBlank(const char* T, int n) {
   for (int p = 0; p < n; ++p)
@@ -193,12 +215,10 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   int s = 0;
   int i = 0;
   while (i <= n - 1) {
+    // Only four characters can change anything; others are passed by.
+    i = NextCppSpecial(T, i, n);
+    if (i == n) break;
     const char c = T[i];
-    // Only these four characters can change anything; others are passed by.
-    if (c != '/' && c != '*' && c != '\\' && c != '"') {
-      ++i;
-      continue;
-    }
     const char next = NextChar(T, i, n);
     if (c == '/') {
       if (!inString) {
