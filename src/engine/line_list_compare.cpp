@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -808,9 +808,6 @@ int32_t ReadKeyedList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& L
 // table made while they are read.
 constexpr int32_t kEarlyTableLines = 1 << 16;
 
-// The Old list as ReadLineLists and ProcessLineLists leave it, and its
-// index; false when cancelled. Runs beside the New side: touches only the
-// Old file, its table and texts, and reads the options.
 // The number of lines of the file judged from its size and the line ends
 // in a block at its start and one at its middle; 0 when the two disagree
 // (by more than a tenth), or the file is not to be judged.
@@ -831,6 +828,9 @@ int32_t GuessLineCount(const TInputFile& F) {
   return lines >= 1 && lines <= kMostGuessed ? static_cast<int32_t>(lines) : 0;
 }
 
+// The Old list as ReadLineLists and ProcessLineLists leave it, and its
+// index; false when cancelled. Runs beside the New side: touches only the
+// Old file, its table and texts, and reads the options.
 bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const std::atomic<bool>& cancel) {
   const TCompareOptions& o = run.Opt;
   TInputFile& OF = run.OldFile;
