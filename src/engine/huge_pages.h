@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "engine/run_in_parts.h"
 
 namespace lintrova {
 
@@ -51,16 +51,10 @@ inline void FaultInApart(void* p, std::size_t bytes) {
   if (parts < 2) return FaultIn(p, bytes);
   const std::size_t each = (bytes / parts + 4095) & ~std::size_t{4095};
   char* const base = static_cast<char*>(p);
-  std::vector<std::thread> helpers;
-  std::size_t done = each;  // the first part is this thread's
-  try {
-    for (std::size_t k = 1; k < parts && done < bytes; ++k, done += each)
-      helpers.emplace_back(FaultIn, base + done, std::min(each, bytes - done));
-  } catch (const std::system_error&) {
-    FaultIn(base + done, bytes - done);  // no thread to be had: the rest here
-  }
-  FaultIn(base, std::min(each, bytes));
-  for (std::thread& t : helpers) t.join();
+  RunInParts(static_cast<int>(parts), [&](int k) {
+    const std::size_t from = static_cast<std::size_t>(k) * each;
+    if (from < bytes) FaultIn(base + from, std::min(each, bytes - from));
+  });
 }
 
 // v.resize(n) (or v.assign(n, value) with `fresh`), but a buffer of several

@@ -566,14 +566,8 @@ bool LineListLister::ListLongInChunks(Side& s) {
   try {
     for (int h = 0; h < helperCount; ++h) helpers.emplace_back(helper, h);
   } catch (const std::system_error&) {
-    if (helpers.empty()) return false;
     // Fewer helpers than planned: the chunks of the missing ones would
-    // never come, so none is listed this way.
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      quit = true;
-    }
-    cv.notify_all();
+    // never come, so none is listed this way (the joiner ends the others).
     return false;
   }
   for (int32_t c = 0; c < chunks; ++c) {
