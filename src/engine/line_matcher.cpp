@@ -36,6 +36,7 @@ class LineMatcher {
     return LinesEqual(N_[n], O_[o]);
   }
   void BuildClasses();
+  void AssignClasses();
   void BuildRanks();
   // BuildRanks after a cut of the set: without Dp lines the ranks are the
   // lines, and the stretches only lose their ends.
@@ -70,6 +71,10 @@ class LineMatcher {
   RunRecord lastApplied_;
 
   bool classesBuilt_ = false;
+  // The walk gave the lines their classes as it linked the chains.
+  bool classesLinked_ = false;
+  // Whether the set may hold Dp lines; the setup's passes find out.
+  bool newMayHaveDp_ = true, oldMayHaveDp_ = true;
   std::vector<int32_t> newClass_, oldClass_;
   std::vector<int32_t> oldFirst_;  // from EqualOldLines, until the classes are built
   ChainIndex chains_;  // a candidate moves up its chain by search
@@ -79,6 +84,13 @@ class LineMatcher {
 };
 
 void LineMatcher::BuildClasses() {
+  if (!classesLinked_) AssignClasses();
+  classesBuilt_ = true;
+  chains_.Build(oldClass_, oldCount_);
+  BuildRanks();
+}
+
+void LineMatcher::AssignClasses() {
   AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
   AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
   // Old lines equal to no New line get classes of their own (negative);
@@ -110,9 +122,6 @@ void LineMatcher::BuildClasses() {
     }
     std::vector<int32_t>().swap(oldFirst_);
   }
-  classesBuilt_ = true;
-  chains_.Build(oldClass_, oldCount_);
-  BuildRanks();
 }
 
 void LineMatcher::CutRanks() {
@@ -127,8 +136,8 @@ void LineMatcher::CutRanks() {
 }
 
 void LineMatcher::BuildRanks() {
-  newRank_.Build(N_, newCount_);
-  oldRank_.Build(O_, oldCount_);
+  newRank_.Build(N_, newCount_, newMayHaveDp_);
+  oldRank_.Build(O_, oldCount_, oldMayHaveDp_);
   newStretch_.Build(newRank_.ranked, [this](int32_t r) { return newClass_[newRank_.Line(r)]; });
   oldStretch_.Build(oldRank_.ranked, [this](int32_t r) { return oldClass_[oldRank_.Line(r)]; });
 }
@@ -165,25 +174,46 @@ void LineMatcher::Setup() {
         __builtin_prefetch(A.Text);
       }
     };
+    // The walk visits every line of each chain it links and every New
+    // line in turn: the classes are given there, not in passes of their own.
+    classesLinked_ = walk && newCount_ >= 1 && oldCount_ >= 1;
+    if (classesLinked_) {
+      AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
+      AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
+      for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
+    }
+    int32_t* const linkedClass = classesLinked_ ? oldClass_.data() : nullptr;
+    bool newDp = false;
     for (int32_t n = 1; n <= newCount_; ++n) {
       prefetchHead(n + kFar, false);
       prefetchHead(n + kNear, true);
       TLineEntry& E = N_[n];
-      if (E.DpLine) continue;
-      const int32_t b =
-          walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd) : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
+      if (E.DpLine) {
+        newDp = true;
+        continue;
+      }
+      const int32_t b = walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd, linkedClass)
+                             : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
       if (b >= oldEnd) {
         E.Settled = true;
         E.Partner = oldEnd;
-        continue;
+      } else {
+        E.Partner = b;
       }
-      E.Partner = b;
+      if (classesLinked_) newClass_[n] = E.Settled ? -(1 << 30) - n : b;
     }
+    newMayHaveDp_ = newDp;
   }
   N_[newEnd].Partner = oldEnd;
   O_[oldEnd].Partner = newEnd;
-  for (int32_t o = 1; o <= oldCount_; ++o)
-    if (!O_[o].DpLine && O_[o].SameTextLink == 0) O_[o].SameTextLink = oldEnd;
+  bool oldDp = false;
+  for (int32_t o = 1; o <= oldCount_; ++o) {
+    if (O_[o].DpLine)
+      oldDp = true;
+    else if (O_[o].SameTextLink == 0)
+      O_[o].SameTextLink = oldEnd;
+  }
+  oldMayHaveDp_ = oldDp;
   if (!run_.Opt.Fmvl) keyHash_.clear();
   if (newCount_ >= 1 && oldCount_ >= 1) BuildClasses();
   furthestNew_ = run_.NextNonDpNew(1);
@@ -670,16 +700,18 @@ void EqualOldLines::LowestOfEach(std::vector<TLineEntry>& N, int32_t count) cons
 }
 
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd, int32_t* oldClass) {
   const TLineEntry& E = N[static_cast<std::size_t>(n)];
   int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
   while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
   if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
   int32_t last = b;
+  if (oldClass != nullptr) oldClass[b] = b;
   for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
     if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
       O[static_cast<std::size_t>(last)].SameTextLink = c;
       last = c;
+      if (oldClass != nullptr) oldClass[c] = b;
     }
   O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
   return b;

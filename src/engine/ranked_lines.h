@@ -25,9 +25,10 @@ struct RankedLines {
     return i < 1 ? 0 : i - 1 < ranked ? i - 1 : ranked;  // as the vector would hold
   }
 
-  void Build(const std::vector<TLineEntry>& T, int32_t count) {
+  // mayHaveDp false: the caller saw that no line of 1..count is a Dp line.
+  void Build(const std::vector<TLineEntry>& T, int32_t count, bool mayHaveDp = true) {
     bool anyDp = false;
-    for (int32_t i = 1; i <= count && !anyDp; ++i) anyDp = T[static_cast<std::size_t>(i)].DpLine;
+    for (int32_t i = 1; i <= count && !anyDp && mayHaveDp; ++i) anyDp = T[static_cast<std::size_t>(i)].DpLine;
     identity = !anyDp;
     if (identity) {
       ranked = count;
