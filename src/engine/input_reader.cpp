@@ -476,6 +476,9 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
     bool premature = false;
     for (int32_t k = 0; k < n; ++k) {
       out[k] = lines[k].entry;
+      // The matcher's walk then compares the texts in bucket order; fetched
+      // here in line order, their misses overlap.
+      __builtin_prefetch(lines[k].entry.Text);
       longest = MaxInt(longest, lines[k].entry.Length);
       premature |= lines[k].premature;
     }
