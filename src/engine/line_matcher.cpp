@@ -37,6 +37,7 @@ class LineMatcher {
   }
   void BuildClasses();
   void AssignClasses();
+  int32_t LinkChain(int32_t n, int32_t oldEnd);
   void BuildRanks();
   // BuildRanks after a cut of the set: without Dp lines the ranks are the
   // lines, and the stretches only lose their ends.
@@ -84,10 +85,34 @@ class LineMatcher {
 };
 
 void LineMatcher::BuildClasses() {
-  if (!classesLinked_) AssignClasses();
+  if (!classesLinked_) {
+    AssignClasses();
+    chains_.Build(oldClass_, oldCount_);
+  }
   classesBuilt_ = true;
-  chains_.Build(oldClass_, oldCount_);
   BuildRanks();
+}
+
+// LinkEqualOldLines for New line n, giving the lines of a chain it links
+// their class and their place in the chain index on the way.
+int32_t LineMatcher::LinkChain(int32_t n, int32_t oldEnd) {
+  const TLineEntry& E = N_[n];
+  int32_t b = keyHash_[static_cast<std::size_t>(E.Key & 0x1FFF)];
+  while (b < oldEnd && !LinesEqual(E, O_[b])) b = O_[b].Partner;
+  if (b >= oldEnd || O_[b].SameTextLink != 0) return b;
+  int32_t last = b;
+  oldClass_[b] = b;
+  chains_.Add(b);
+  for (int32_t c = O_[b].Partner; c < oldEnd; c = O_[c].Partner)
+    if (LinesEqual(E, O_[c])) {
+      O_[last].SameTextLink = c;
+      last = c;
+      oldClass_[c] = b;
+      chains_.Add(c);
+    }
+  O_[last].SameTextLink = oldEnd;
+  chains_.Close(b);
+  return b;
 }
 
 void LineMatcher::AssignClasses() {
@@ -175,14 +200,15 @@ void LineMatcher::Setup() {
       }
     };
     // The walk visits every line of each chain it links and every New
-    // line in turn: the classes are given there, not in passes of their own.
+    // line in turn: the classes and the chain index are made there, not in
+    // passes of their own.
     classesLinked_ = walk && newCount_ >= 1 && oldCount_ >= 1;
     if (classesLinked_) {
       AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
       AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
       for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
+      chains_.Start(oldCount_);
     }
-    int32_t* const linkedClass = classesLinked_ ? oldClass_.data() : nullptr;
     bool newDp = false;
     for (int32_t n = 1; n <= newCount_; ++n) {
       prefetchHead(n + kFar, false);
@@ -192,8 +218,9 @@ void LineMatcher::Setup() {
         newDp = true;
         continue;
       }
-      const int32_t b = walk ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd, linkedClass)
-                             : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
+      const int32_t b = classesLinked_ ? LinkChain(n, oldEnd)
+                        : walk           ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd)
+                                         : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
       if (b >= oldEnd) {
         E.Settled = true;
         E.Partner = oldEnd;
@@ -700,18 +727,16 @@ void EqualOldLines::LowestOfEach(std::vector<TLineEntry>& N, int32_t count) cons
 }
 
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd, int32_t* oldClass) {
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
   const TLineEntry& E = N[static_cast<std::size_t>(n)];
   int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
   while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
   if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
   int32_t last = b;
-  if (oldClass != nullptr) oldClass[b] = b;
   for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
     if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
       O[static_cast<std::size_t>(last)].SameTextLink = c;
       last = c;
-      if (oldClass != nullptr) oldClass[c] = b;
     }
   O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
   return b;

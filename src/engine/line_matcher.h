@@ -74,11 +74,8 @@ class EqualOldLines {
 // Walks n's bucket (linked through Partner, ascending, ended by oldEnd) to the
 // first Old line equal to n and links the equal Old lines after it through
 // SameTextLink unless that was done before. Returns that line, or oldEnd.
-// With `oldClass`, the lines of a chain linked now also get its first line
-// there as their class.
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
-                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd,
-                          int32_t* oldClass = nullptr);
+                          const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd);
 
 // Links the Old lines equal to b, its lowest, through SameTextLink unless
 // that was done before, as a walk of n's bucket from b does. Returns b.

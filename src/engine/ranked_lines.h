@@ -59,9 +59,11 @@ struct RankedClasses {
     ResizeAdvised(cls, size);
     ResizeAdvised(ahead, size);
     ResizeAdvised(behind, size);
-    for (int32_t r = 0; r < ranked; ++r) cls[r] = classOf(r);
+    for (int32_t r = 0; r < ranked; ++r) {
+      cls[r] = classOf(r);
+      behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
+    }
     for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && cls[r] == cls[r + 1] ? ahead[r + 1] + 1 : 1;
-    for (int32_t r = 0; r < ranked; ++r) behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
   }
 
   // What Build gives for the first `ranked` ranks alone, from what it gave
@@ -232,6 +234,23 @@ struct ChainIndex {
         pos[static_cast<std::size_t>(o)] = p;
       }
   }
+  // Or made chain by chain: Start, then each chain's lines in ascending
+  // order with Add and Close. The chains then lie in the order they were
+  // made rather than by their first lines, which Has and FirstFrom do not
+  // see.
+  void Start(int32_t oldCount) {
+    const auto size = static_cast<std::size_t>(oldCount) + 2;
+    AssignAdvised(pos, size, -1);
+    ResizeAdvised(end, size);
+    lines.clear();
+    ReserveAdvised(lines, static_cast<std::size_t>(oldCount));
+  }
+  void Add(int32_t o) {
+    pos[static_cast<std::size_t>(o)] = static_cast<int32_t>(lines.size());
+    lines.push_back(o);
+  }
+  void Close(int32_t head) { end[static_cast<std::size_t>(head)] = static_cast<int32_t>(lines.size()); }
+
   bool Has(int32_t o) const { return pos[static_cast<std::size_t>(o)] >= 0; }
   // Where following SameTextLink from the chained line o (below start)
   // first reaches a line at or after start: the first later member at or
