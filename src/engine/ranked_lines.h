@@ -59,11 +59,19 @@ struct RankedClasses {
     ResizeAdvised(cls, size);
     ResizeAdvised(ahead, size);
     ResizeAdvised(behind, size);
+    // The lengths follow from where the current stretch began or ends, kept
+    // in a register: a length read back from the store before it waits on it.
+    int32_t from = 0;
     for (int32_t r = 0; r < ranked; ++r) {
       cls[r] = classOf(r);
-      behind[r] = r > 0 && cls[r] == cls[r - 1] ? behind[r - 1] + 1 : 1;
+      if (r > 0 && cls[r] != cls[r - 1]) from = r;
+      behind[r] = r - from + 1;
     }
-    for (int32_t r = ranked - 1; r >= 0; --r) ahead[r] = r + 1 < ranked && cls[r] == cls[r + 1] ? ahead[r + 1] + 1 : 1;
+    int32_t to = ranked - 1;
+    for (int32_t r = ranked - 1; r >= 0; --r) {
+      if (r + 1 < ranked && cls[r] != cls[r + 1]) to = r;
+      ahead[r] = to - r + 1;
+    }
   }
 
   // What Build gives for the first `ranked` ranks alone, from what it gave
