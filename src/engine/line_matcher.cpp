@@ -10,6 +10,28 @@ namespace lintrova {
 
 namespace {
 
+// LinkEqualOldLines for New line E: linked(head, c) hears of each line c of
+// a chain it links, the chain's first line head first and the rest in
+// ascending order, and closed(head) of the chain's end.
+template <class Linked, class Closed>
+int32_t LinkBucket(const TLineEntry& E, std::vector<TLineEntry>& O, const std::vector<int32_t>& keyHash,
+                   int32_t oldEnd, Linked linked, Closed closed) {
+  int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
+  while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
+  if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
+  int32_t last = b;
+  linked(b, b);
+  for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
+    if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
+      O[static_cast<std::size_t>(last)].SameTextLink = c;
+      last = c;
+      linked(b, c);
+    }
+  O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
+  closed(b);
+  return b;
+}
+
 // The matcher's state for one compare set. The steps are kept in the order
 // in which they are documented; their quirks (the window end that excludes
 // the last line, the backward extension that never takes the window start,
@@ -96,23 +118,13 @@ void LineMatcher::BuildClasses() {
 // LinkEqualOldLines for New line n, giving the lines of a chain it links
 // their class and their place in the chain index on the way.
 int32_t LineMatcher::LinkChain(int32_t n, int32_t oldEnd) {
-  const TLineEntry& E = N_[n];
-  int32_t b = keyHash_[static_cast<std::size_t>(E.Key & 0x1FFF)];
-  while (b < oldEnd && !LinesEqual(E, O_[b])) b = O_[b].Partner;
-  if (b >= oldEnd || O_[b].SameTextLink != 0) return b;
-  int32_t last = b;
-  oldClass_[b] = b;
-  chains_.Add(b);
-  for (int32_t c = O_[b].Partner; c < oldEnd; c = O_[c].Partner)
-    if (LinesEqual(E, O_[c])) {
-      O_[last].SameTextLink = c;
-      last = c;
-      oldClass_[c] = b;
-      chains_.Add(c);
-    }
-  O_[last].SameTextLink = oldEnd;
-  chains_.Close(b);
-  return b;
+  return LinkBucket(
+      N_[n], O_, keyHash_, oldEnd,
+      [this](int32_t head, int32_t c) {
+        oldClass_[c] = head;
+        chains_.Add(c);
+      },
+      [this](int32_t head) { chains_.Close(head); });
 }
 
 void LineMatcher::AssignClasses() {
@@ -728,18 +740,7 @@ void EqualOldLines::LowestOfEach(std::vector<TLineEntry>& N, int32_t count) cons
 
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O,
                           const std::vector<int32_t>& keyHash, int32_t n, int32_t oldEnd) {
-  const TLineEntry& E = N[static_cast<std::size_t>(n)];
-  int32_t b = keyHash[static_cast<std::size_t>(E.Key & 0x1FFF)];
-  while (b < oldEnd && !LinesEqual(E, O[static_cast<std::size_t>(b)])) b = O[static_cast<std::size_t>(b)].Partner;
-  if (b >= oldEnd || O[static_cast<std::size_t>(b)].SameTextLink != 0) return b;
-  int32_t last = b;
-  for (int32_t c = O[static_cast<std::size_t>(b)].Partner; c < oldEnd; c = O[static_cast<std::size_t>(c)].Partner)
-    if (LinesEqual(E, O[static_cast<std::size_t>(c)])) {
-      O[static_cast<std::size_t>(last)].SameTextLink = c;
-      last = c;
-    }
-  O[static_cast<std::size_t>(last)].SameTextLink = oldEnd;
-  return b;
+  return LinkBucket(N[static_cast<std::size_t>(n)], O, keyHash, oldEnd, [](int32_t, int32_t) {}, [](int32_t) {});
 }
 
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd) {
