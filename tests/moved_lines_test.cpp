@@ -495,6 +495,44 @@ TEST(RankedClassesTest, TruncatingMatchesBuildingTheFirstRanks) {
   }
 }
 
+// The matcher makes its chain index chain by chain as its walk links the
+// chains, in the order the walk meets them; every question the matcher asks
+// of it must get the answer of the index built from the classes.
+TEST(ChainIndexTest, MadeChainByChainAnswersAsBuilt) {
+  std::mt19937 rng(2212);
+  for (int c = 0; c < 300; ++c) {
+    const auto oldCount = static_cast<int32_t>(1 + rng() % 150);
+    const int32_t oldEnd = oldCount + 1;
+    const auto chains = 1 + rng() % 6;
+    std::vector<std::vector<int32_t>> members(chains);
+    for (int32_t o = 1; o <= oldCount; ++o)
+      if (rng() % 4 != 0) members[rng() % chains].push_back(o);
+    std::vector<int32_t> oldClass(static_cast<std::size_t>(oldCount) + 2, 0);
+    for (int32_t o = 1; o <= oldCount; ++o) oldClass[static_cast<std::size_t>(o)] = -o;
+    std::vector<TLineEntry> O(static_cast<std::size_t>(oldCount) + 2);
+    for (const std::vector<int32_t>& m : members) {
+      for (const int32_t o : m) oldClass[static_cast<std::size_t>(o)] = m.front();
+      if (!m.empty()) O[static_cast<std::size_t>(m.back())].SameTextLink = oldEnd;
+    }
+    ChainIndex built, made;
+    built.Build(oldClass, oldCount);
+    std::shuffle(members.begin(), members.end(), rng);
+    made.Start(oldCount);
+    for (const std::vector<int32_t>& m : members) {
+      if (m.empty()) continue;
+      for (const int32_t o : m) made.Add(o);
+      made.Close(m.front());
+    }
+    for (int32_t o = 1; o <= oldCount; ++o) {
+      ASSERT_EQ(made.Has(o), built.Has(o)) << "case " << c << " line " << o;
+      if (!built.Has(o)) continue;
+      for (int32_t start = o + 1; start <= oldEnd; ++start)
+        ASSERT_EQ(made.FirstFrom(O, oldClass, o, start), built.FirstFrom(O, oldClass, o, start))
+            << "case " << c << " line " << o << " start " << start;
+    }
+  }
+}
+
 // Random values changed one at a time: the first index above a bound and
 // the largest value before it, against a plain search.
 TEST(MaxTreeTest, FindsAsAPlainSearch) {
