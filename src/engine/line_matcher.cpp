@@ -58,6 +58,7 @@ class LineMatcher {
     return LinesEqual(N_[n], O_[o]);
   }
   void BuildClasses();
+  void StartClasses();
   void AssignClasses();
   int32_t LinkChain(int32_t n, int32_t oldEnd);
   void BuildRanks();
@@ -127,12 +128,16 @@ int32_t LineMatcher::LinkChain(int32_t n, int32_t oldEnd) {
       [this](int32_t head) { chains_.Close(head); });
 }
 
-void LineMatcher::AssignClasses() {
+void LineMatcher::StartClasses() {
   AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
   AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
   // Old lines equal to no New line get classes of their own (negative);
   // a chain of equal Old lines is named by its first line.
   for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
+}
+
+void LineMatcher::AssignClasses() {
+  StartClasses();
   const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
   for (int32_t n = 1; n <= newCount_; ++n) {
     const TLineEntry& E = N_[n];
@@ -216,9 +221,7 @@ void LineMatcher::Setup() {
     // passes of their own.
     classesLinked_ = walk && newCount_ >= 1 && oldCount_ >= 1;
     if (classesLinked_) {
-      AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
-      AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
-      for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
+      StartClasses();
       chains_.Start(oldCount_);
     }
     bool newDp = false;
