@@ -58,6 +58,9 @@ class LineMatcher {
     return LinesEqual(N_[n], O_[o]);
   }
   void BuildClasses();
+  // The class of a New line equal to no Old line: its own, below every
+  // Old line's.
+  static int32_t SettledClass(int32_t n) { return -(1 << 30) - n; }
   void StartClasses();
   void AssignClasses();
   int32_t LinkChain(int32_t n, int32_t oldEnd);
@@ -143,7 +146,7 @@ void LineMatcher::AssignClasses() {
     const TLineEntry& E = N_[n];
     if (E.DpLine) continue;
     if (E.Settled) {
-      newClass_[n] = -(1 << 30) - n;
+      newClass_[n] = SettledClass(n);
       continue;
     }
     const int32_t head = E.Partner;
@@ -242,7 +245,7 @@ void LineMatcher::Setup() {
       } else {
         E.Partner = b;
       }
-      if (classesLinked_) newClass_[n] = E.Settled ? -(1 << 30) - n : b;
+      if (classesLinked_) newClass_[n] = E.Settled ? SettledClass(n) : b;
     }
     newMayHaveDp_ = newDp;
   }
