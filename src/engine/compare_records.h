@@ -38,8 +38,11 @@ struct TLineEntry {
   int32_t RunCount = 0;
   int32_t Partner = 0;
   int32_t SameTextLink = 0;
-  char* Text = nullptr;      // compare text; owned by the set's arena
-  char* ListText = nullptr;  // raw copy of a Dp/part-Dp line for the listing
+  // Compare text; owned by the set's arena. The raw copy of a Dp or
+  // part-Dp line the listing keeps is in CompareRun::ListTexts, not here:
+  // 32 bytes an entry let the matcher's tables hold a quarter more lines in
+  // a core's cache.
+  char* Text = nullptr;
 };
 
 // The stretches [from, to) a Don't-process recogniser blanked in a line.

@@ -626,7 +626,7 @@ void MatchLineLists(CompareRun& run) {
 }
 
 void FreeLineLists(CompareRun& run) {
-  run.Arena.Reset();  // every Text and ListText of both lists
+  run.Arena.Reset();  // every text and raw copy of both lists
   run.OldListArena.Reset();
   run.NewHalfArena.Reset();
   run.OldHalfArena.Reset();

@@ -613,7 +613,6 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
     F.LineCount = F.StoredCount = keep;
     TLineEntry& S = table[static_cast<std::size_t>(keep) + 1];
     S.Text = nullptr;
-    S.ListText = nullptr;
     S.Matched = S.Reformat = S.DpLine = S.PartDp = S.Moved = false;
     if (clearSettled) S.Settled = false;
     S.Key = 0;  // no text behind it any more

@@ -132,6 +132,8 @@ void ListingStage::Take(CompareRun& from) {
   std::swap(l.OldDpBefore, from.OldDpBefore);
   std::swap(l.NewBlanked, from.NewBlanked);
   std::swap(l.OldBlanked, from.OldBlanked);
+  std::swap(l.NewListText, from.NewListText);
+  std::swap(l.OldListText, from.OldListText);
   std::swap(l.Arena, from.Arena);
   taken_ = true;
   set_ += count_;

@@ -3,6 +3,7 @@
 // reference; nothing lives in globals.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +73,25 @@ struct CompareRun {
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
   std::vector<TDpScanState> OldDpBefore;
+  // The listing's raw copies of the set's Dp and part-Dp lines, by line;
+  // sized as the first copy of a set comes, so a set without such lines
+  // costs nothing.
+  std::vector<char*> NewListText;
+  std::vector<char*> OldListText;
+  void ClearListTexts() {
+    NewListText.clear();
+    OldListText.clear();
+  }
+  char* ListText(bool isNew, int32_t k) const {
+    const std::vector<char*>& v = isNew ? NewListText : OldListText;
+    return static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : nullptr;
+  }
+  void SetListText(bool isNew, int32_t k, char* p) {
+    std::vector<char*>& v = isNew ? NewListText : OldListText;
+    const auto i = static_cast<std::size_t>(k);
+    if (i >= v.size()) v.resize(std::max(i, static_cast<std::size_t>((isNew ? NewFile : OldFile).StoredCount)) + 2, nullptr);
+    v[i] = p;
+  }
   // With sets taken from the readers: what classifying each line blanked.
   std::vector<BlankedStretches> NewBlanked;
   std::vector<BlankedStretches> OldBlanked;

@@ -326,7 +326,7 @@ bool LineListLister::ReRead(Side& s, bool taken) {
       TakeLine(run_.Arena, line, s.F.LineLength, E);
     }
     if (E.PartDp || E.DpLine) {
-      if (!o_.Xdpl) E.ListText = SaveRaw(run_, E);
+      if (!o_.Xdpl) run_.SetListText(s.isNew, i, SaveRaw(run_, E));
       if (E.PartDp)
         ++(s.isNew ? t.NewPartDpLines : t.OldPartDpLines);
       else
@@ -443,12 +443,12 @@ std::string_view LineListLister::ReportLine(const Side& s, int32_t k, char* line
   if (E.Matched) {
     flag = "    ";
     refs = "           ";
-    if (E.ListText != nullptr) text = E.ListText;
+    if (const char* raw = run_.ListText(s.isNew, k)) text = raw;
   } else if (E.DpLine) {
     flag = "    ";
     refs = " Comment";
     withPartner = false;
-    if (E.ListText != nullptr) text = E.ListText;
+    if (const char* raw = run_.ListText(s.isNew, k)) text = raw;
   } else if (E.Anchor) {
     flag = s.isNew ? "XN- " : "XO- ";
     if (E.Reformat)
@@ -708,6 +708,7 @@ void LineListLister::Run() {
       AdviseHugePages(newCopies_.get(), count * sizeof(NewCopy));
     }
   }
+  run_.ClearListTexts();
   if (CanOverlapReRead()) {
     if (!ReReadOverlapped()) return;
   } else if (!ReRead(new_, false) || !ReRead(old_, false)) {

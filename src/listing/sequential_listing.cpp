@@ -137,7 +137,7 @@ void PrePassOld(CompareRun& run) {
     E.Length = static_cast<int16_t>(F.LineLength);
     TakeReadLine(run, E, line);
     if (E.PartDp || E.DpLine) {
-      if (!o.Xdpl) E.ListText = SaveRaw(run, E);
+      if (!o.Xdpl) run.SetListText(false, k, SaveRaw(run, E));
       if (E.PartDp) ++o.Totals.OldPartDpLines;
       if (!E.ShortLine) Reblank(run, E, false, k);
     }
@@ -172,10 +172,9 @@ void PrePassNew(CompareRun& run) {
       if (run.RawKept && A.Text != nullptr) __builtin_prefetch(A.RawInText ? A.Text : A.Text + A.Length + 4);
     }
     TLineEntry& E = run.New(k);
-    E.ListText = nullptr;
     TakeReadLine(run, E, ReReadLine(run, F, k));
     if (E.PartDp || E.DpLine) {
-      if (!o.Xdpl) E.ListText = SaveRaw(run, E);
+      if (!o.Xdpl) run.SetListText(true, k, SaveRaw(run, E));
       if (E.PartDp) ++o.Totals.NewPartDpLines;
       if (!E.ShortLine) Reblank(run, E, true, k);
     }
@@ -213,8 +212,9 @@ void PrePassNew(CompareRun& run) {
         lastEqualPartner = p;
       }
       if (!o.Xdpl) {
-        if (E.ListText != nullptr) std::memcpy(E.Text, E.ListText, static_cast<std::size_t>(E.Length));
-        if (o.Lorl && P.ListText != nullptr) std::memcpy(P.Text, P.ListText, static_cast<std::size_t>(P.Length));
+        if (const char* raw = run.ListText(true, k)) std::memcpy(E.Text, raw, static_cast<std::size_t>(E.Length));
+        if (o.Lorl)
+          if (const char* raw = run.ListText(false, p)) std::memcpy(P.Text, raw, static_cast<std::size_t>(P.Length));
       }
     } else if (E.DpLine) {
       ++o.Totals.NewDpLines;
@@ -261,7 +261,7 @@ void WalkLong(CompareRun& run) {
   auto listDp = [&]() {
     TLineEntry& E = run.New(n);
     if (!o.Xdpl) {
-      if (E.ListText != nullptr) std::memcpy(E.Text, E.ListText, static_cast<std::size_t>(E.Length));
+      if (const char* raw = run.ListText(true, n)) std::memcpy(E.Text, raw, static_cast<std::size_t>(E.Length));
       ListDpLine(run, n);
     }
     ++n;
@@ -416,6 +416,7 @@ void MarkIdenticalSet(CompareRun& run) {
 void PrepareSequential(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
   RewindForListing(run);
+  run.ClearListTexts();
   if (o.LinesDiffer || o.DpActive) PrePassOld(run);
   PrePassNew(run);
   MarkReformatRuns(run);
