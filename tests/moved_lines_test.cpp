@@ -454,6 +454,29 @@ void ExpectSameStretches(const RankedClasses& got, const RankedClasses& built, i
   }
 }
 
+// Each rank's stretch lengths are those of its run of one class, counted
+// out line by line, classes of every sign (a settled line's class is far
+// below the others) and sets of one rank included.
+TEST(RankedClassesTest, StretchesAreTheRunsOfOneClass) {
+  std::mt19937 rng(90210);
+  for (int c = 0; c < 300; ++c) {
+    const auto ranked = static_cast<int32_t>(rng() % 60);
+    std::vector<int32_t> classes = RandomClasses(rng, ranked, 5, 3);
+    for (int32_t& k : classes)
+      if (k == 3) k = -(1 << 30) - static_cast<int32_t>(rng() % 2);
+    RankedClasses built;
+    built.Build(ranked, [&](int32_t r) { return classes[static_cast<std::size_t>(r)]; });
+    for (int32_t r = 0; r < ranked; ++r) {
+      int32_t ahead = 1, behind = 1;
+      while (r + ahead < ranked && classes[r + ahead] == classes[r]) ++ahead;
+      while (r - behind >= 0 && classes[r - behind] == classes[r]) ++behind;
+      ASSERT_EQ(built.cls[r], classes[r]) << "case " << c << " rank " << r;
+      ASSERT_EQ(built.ahead[r], ahead) << "case " << c << " rank " << r;
+      ASSERT_EQ(built.behind[r], behind) << "case " << c << " rank " << r;
+    }
+  }
+}
+
 // Lines leave the free lines between the sweeps of the moved-line search a
 // range at a time; cutting the stretches around each range must leave what
 // building them again gives.

@@ -61,15 +61,27 @@ struct RankedClasses {
     ResizeAdvised(behind, size);
     // The lengths follow from where the current stretch began or ends, kept
     // in a register: a length read back from the store before it waits on it.
+    // Neighbours of one class are rare but not predictable: the ends are
+    // chosen without a branch.
+    if (ranked < 1) return;
     int32_t from = 0;
-    for (int32_t r = 0; r < ranked; ++r) {
-      cls[r] = classOf(r);
-      if (r > 0 && cls[r] != cls[r - 1]) from = r;
+    int32_t prev = classOf(0);
+    cls[0] = prev;
+    behind[0] = 1;
+    for (int32_t r = 1; r < ranked; ++r) {
+      const int32_t c = classOf(r);
+      from = c != prev ? r : from;
+      prev = c;
+      cls[r] = c;
       behind[r] = r - from + 1;
     }
     int32_t to = ranked - 1;
-    for (int32_t r = ranked - 1; r >= 0; --r) {
-      if (r + 1 < ranked && cls[r] != cls[r + 1]) to = r;
+    int32_t next = cls[ranked - 1];
+    ahead[ranked - 1] = 1;
+    for (int32_t r = ranked - 2; r >= 0; --r) {
+      const int32_t c = cls[r];
+      to = c != next ? r : to;
+      next = c;
       ahead[r] = to - r + 1;
     }
   }
