@@ -200,6 +200,94 @@ TEST_F(ReadLineTest, LineOf1025CharactersGives1024And1) {
   EXPECT_EQ(ReadBytes(std::string(1025, 'a') + "\n"), (V{std::string(1024, 'a'), "a"}));
 }
 
+// The lines of `bytes` byte by byte, as the reading rules say: CR, LF and
+// CR LF end a line, an empty line is one blank, TAB reads as a blank, a
+// line is split after 1024 characters (taking a line end right behind it),
+// and an end-of-file character with bytes after it ends the text unless
+// Ieof keeps it.
+V LinesByTheRules(const std::string& bytes, bool ieof) {
+  V lines;
+  std::size_t pos = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  for (;;) {
+    std::string line;
+    bool ended = false;
+    for (;;) {
+      if (pos >= n) {
+        ended = line.empty();
+        break;
+      }
+      const unsigned char c = at(pos);
+      if (c == 10 || c == 13) {
+        ++pos;
+        if (c == 13 && pos < n && at(pos) == 10) ++pos;
+        if (line.empty()) line = " ";
+        break;
+      }
+      if (c == 26 && (pos + 1 >= n || !ieof)) {  // left unread: the next line finds the end
+        ended = line.empty();
+        break;
+      }
+      line += c == 9 ? ' ' : static_cast<char>(c);
+      ++pos;
+      if (line.size() == 1024) {
+        if (pos < n && at(pos) == 13) {
+          ++pos;
+          if (pos < n && at(pos) == 10) ++pos;
+        } else if (pos < n && at(pos) == 10) {
+          ++pos;
+        }
+        break;
+      }
+    }
+    if (ended) return lines;
+    lines.push_back(line);
+  }
+}
+
+// Random text across several read blocks: lines of every length around the
+// word sizes and the split length, with control bytes, bytes above 127 and
+// the odd end-of-file character, read as the rules read them.
+TEST_F(ReadLineTest, RandomBytesReadAsTheRulesSay) {
+  std::mt19937 rng(2026);
+  for (int c = 0; c < 12; ++c) {
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      const unsigned kind = rng() % 20;
+      const std::size_t length = kind == 0 ? 1000 + rng() % 60 : kind < 4 ? rng() % 40 : rng() % 120;
+      for (std::size_t k = 0; k < length; ++k) {
+        const unsigned r = rng() % 100;
+        bytes += static_cast<char>(r < 85 ? 'a' + rng() % 26 : r < 90 ? ' ' : r < 94 ? 128 + rng() % 128 : rng() % 32);
+      }
+      const unsigned end = rng() % 10;
+      bytes += end < 6 ? "\n" : end < 8 ? "\r\n" : end < 9 ? "\r" : "";
+    }
+    const bool ieof = c % 2 == 1;
+    // Without Ieof an early end-of-file character would end the text at
+    // once; most cases keep them out to read the whole of it.
+    if (!ieof && c % 4 != 2) std::replace(bytes.begin(), bytes.end(), '\x1a', 'z');
+    FakeHost h;
+    h.newName = dir.Write("random.txt", bytes);
+    h.oldName = dir.Write("empty.txt", "");
+    if (ieof) h.Tick("Ieof");
+    CompareRun r(h);
+    PrepareRun(r);
+    ASSERT_EQ(r.Opt.RunError, 0);
+    V got;
+    for (;;) {
+      ReadLine(r, r.NewFile);
+      if (r.NewFile.AtEof) break;
+      got.emplace_back(r.NewFile.LineBuffer, static_cast<std::size_t>(r.NewFile.LineLength));
+    }
+    CloseInputFile(r.NewFile);
+    CloseInputFile(r.OldFile);
+    const V want = LinesByTheRules(bytes, ieof);
+    ASSERT_EQ(got.size(), want.size()) << "case " << c;
+    for (std::size_t k = 0; k < want.size(); ++k) ASSERT_EQ(got[k], want[k]) << "case " << c << " line " << k;
+  }
+}
+
 // A line end right behind a full 1024-character line belongs to it.
 struct FullLineCase {
   const char* name;

@@ -215,6 +215,21 @@ void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof) {
     const unsigned char* p = F.ReadBuffer.data() + F.BufPos;
     int32_t avail = F.BufRemaining < kMaxLineLength - i ? F.BufRemaining : kMaxLineLength - i;
     int32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first below 27: one exit a line,
+    // where the word loop's count, and so its exit, varies with the length.
+    const __m128i low = _mm_set1_epi8(27);
+    while (k + 16 <= avail) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), v);
+      const unsigned kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v)));
+      if (kept != 0xFFFF) {
+        k += __builtin_ctz(~kept);
+        break;
+      }
+      k += 16;
+    }
+#endif
     // Eight bytes at a time while none of them is below 27 (a candidate for
     // TAB, LF, CR or the end-of-file character); ordinary text rarely is.
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
