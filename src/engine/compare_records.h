@@ -39,9 +39,9 @@ struct TLineEntry {
   int32_t Partner = 0;
   int32_t SameTextLink = 0;
   // Compare text; owned by the set's arena. The raw copy of a Dp or
-  // part-Dp line the listing keeps is in CompareRun::ListTexts, not here:
-  // 32 bytes an entry let the matcher's tables hold a quarter more lines in
-  // a core's cache.
+  // part-Dp line the listing keeps is in CompareRun::NewListText and
+  // OldListText, not here: 32 bytes an entry let the matcher's tables hold
+  // a quarter more lines in a core's cache.
   char* Text = nullptr;
 };
 

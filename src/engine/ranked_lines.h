@@ -60,9 +60,9 @@ struct RankedClasses {
     ResizeAdvised(ahead, size);
     ResizeAdvised(behind, size);
     // The lengths follow from where the current stretch began or ends, kept
-    // in a register: a length read back from the store before it waits on it.
-    // Neighbours of one class are rare but not predictable: the ends are
-    // chosen without a branch.
+    // in a register: a length read back from the store before it waits on
+    // it. Neighbours of one class are rare but not predictable, so the ends
+    // are chosen without a branch.
     if (ranked < 1) return;
     int32_t from = 0;
     int32_t prev = classOf(0);
