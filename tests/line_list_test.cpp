@@ -330,6 +330,38 @@ TEST(LineListListing, OvsumListsOnlyTheStatistics) {
             r.list1.end());
 }
 
+// A type text that names no type lists no lines on either side: each list is
+// the Long one without its rows, with the same counts and the text as typed.
+TEST(LineListListing, TypeNamingNoneListsHeadingAndStatisticsOnly) {
+  const std::string newText = "a\n// c\nx\nx\n", oldText = "b\nx\n";
+  for (const Lines& ticks : std::vector<Lines>{{}, {"Sbsl"}, {"Noss"}, {"Xdpl"}, {"Sbsl", "Noss", "Xdpl"}}) {
+    SCOPED_TRACE(::testing::PrintToString(ticks));
+    const auto setup = [&](FakeHost& h) {
+      h.dpIndex = 6;
+      for (const auto& k : ticks) h.Tick(k);
+    };
+    const Outcome none = Compare(newText, oldText, setup, "chng");
+    const Outcome longer = Compare(newText, oldText, setup, "Long");
+    const bool xdpl = std::find(ticks.begin(), ticks.end(), "Xdpl") != ticks.end();
+    const std::size_t newRows = xdpl ? 3 : 4, oldRows = 2;  // Xdpl leaves the comment line out
+    auto withoutRows = [&](Lines list, std::size_t rows) {
+      list.erase(list.begin() + 2, list.begin() + 2 + static_cast<std::ptrdiff_t>(rows));
+      for (auto& l : list) {
+        if (l.rfind("LISTING TYPE = Long ", 0) == 0) l.replace(15, 4, "chng");
+        if (l.rfind("New File = ", 0) == 0) l = none.newFileLine;
+        if (l.rfind("Old File = ", 0) == 0) l = none.oldFileLine;
+      }
+      return list;
+    };
+    EXPECT_EQ(none.list1, withoutRows(longer.list1, newRows));
+    EXPECT_EQ(none.list2, withoutRows(longer.list2, oldRows));
+    EXPECT_EQ(none.result, kDifferences);
+    EXPECT_EQ(none.totals.Inserted, 1);
+    EXPECT_EQ(none.totals.NewDupes, 1);
+    EXPECT_EQ(none.totals.Deleted, 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Delta and Chng.
 

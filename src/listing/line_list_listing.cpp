@@ -180,8 +180,11 @@ class LineListLister {
     else if (o_.Chng)
       ListChng(s);
     else
-      ListLong(s);  // Long, and a listing type that names none
+      ListLong(s);
   }
+  // Ovsum lists no lines, and neither does a type text that names no type:
+  // unlike the sequential walk, the line-list listing has no typeless form.
+  bool ListsLines() const { return o_.Long || o_.Delta || o_.Chng; }
   std::string_view ReportLine(const Side& s, int32_t k, char* line) const;
   std::string_view ReportLine(Side& s, int32_t k) { return ReportLine(s, k, s.line); }
   bool ListLongInChunks(Side& s);
@@ -716,7 +719,7 @@ void LineListLister::Run() {
   }
   newCopies_.reset();
   if (!o_.Rovr && o_.Totals.NewDupes >= 1) MarkReformattedDupes();
-  if (o_.Ovsum) return;
+  if (!ListsLines()) return;
   if (ListApart()) return;
   run_.NewSideListing = true;
   List(new_);
