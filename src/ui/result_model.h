@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/compare_host.h"
+#include "listing/display_text.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -51,10 +52,11 @@ QColor RowColor(ColorRule rule, const MemoryResultList* list, long long i);
 std::string RowBytes(ColorRule rule, const MemoryResultList* list, long long i);
 // Appends "%4d  " with number to out.
 void AppendRowNumber(std::string& out, long long number);
-// Listing bytes are single-byte characters; shown as Latin-1 so every byte
-// maps to one character and back.
+// A listing line as shown: UTF-8 when it is valid UTF-8, else Latin-1, so
+// that a line of other bytes still shows every byte as one character.
 inline QString FromListing(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const auto size = static_cast<qsizetype>(bytes.size());
+  return IsValidUtf8(bytes) ? QString::fromUtf8(bytes.data(), size) : QString::fromLatin1(bytes.data(), size);
 }
 inline QString RowText(ColorRule rule, const MemoryResultList* list, long long i) {
   return FromListing(RowBytes(rule, list, i));

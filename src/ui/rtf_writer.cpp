@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "listing/display_text.h"
+
 namespace lintrova::ui {
 
 namespace {
@@ -45,21 +47,49 @@ bool Flush(QIODevice& device, std::string& buffer) {
   return ok;
 }
 
+// \uN takes a signed 16-bit number, one UTF-16 unit; a character above
+// U+FFFF is written as its surrogate pair. Each is followed by the one
+// fallback character (\uc1, the default) that readers without Unicode show.
+void AppendRtfUnit(std::string& out, unsigned unit) {
+  out += "\\u";
+  out += std::to_string(unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit));
+  out += '?';
+}
+
+void AppendRtfUnicode(std::string& out, char32_t cp) {
+  if (cp <= 0xFFFF) {
+    AppendRtfUnit(out, cp);
+    return;
+  }
+  cp -= 0x10000;
+  AppendRtfUnit(out, 0xD800 + (cp >> 10));
+  AppendRtfUnit(out, 0xDC00 + (cp & 0x3FF));
+}
+
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (ch == '\\' || ch == '{' || ch == '}') {
+  const bool utf8 = IsValidUtf8(text);
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = s[i];
+    if (b == '\\' || b == '{' || b == '}') {
       out += '\\';
-      out += ch;
+      out += static_cast<char>(b);
+    } else if (utf8 && b >= 128) {
+      // The line is known to be well formed: the lead byte gives the length.
+      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      char32_t cp = b & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+      i += length - 1;
+      AppendRtfUnicode(out, cp);
     } else if (b >= 128 || b < 32) {
       out += "\\'";
       out += kHex[b >> 4];
       out += kHex[b & 15];
     } else {
-      out += ch;
+      out += static_cast<char>(b);
     }
   }
 }

@@ -22,8 +22,10 @@ class ColorLines {
   virtual QColor Color(std::size_t i) const = 0;
 };
 
-// Appends text to out with "\", "{", "}" escaped, bytes of 128 and above and
-// control characters written as \'hh.
+// Appends text to out with "\", "{", "}" escaped and control characters
+// written as \'hh. A line of valid UTF-8 writes its other characters as
+// \uN?; any other line writes bytes of 128 and above as \'hh, which readers
+// take in the document's code page.
 void AppendRtfText(std::string& out, std::string_view text);
 
 // Writes the whole document; false when the device refused a write.

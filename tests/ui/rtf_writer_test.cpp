@@ -42,6 +42,7 @@ ParsedRtf ParseRtf(const std::string& rtf) {
   std::string current;
   int red = 0, green = 0, blue = 0;
   int depth = 0;
+  unsigned highSurrogate = 0;
   bool sawOpen = false;
   auto text = [&](char ch) {
     State& s = stack.back();
@@ -82,7 +83,21 @@ ParsedRtf ParseRtf(const std::string& rtf) {
         if (k < rtf.size() && rtf[k] == ' ') ++k;
         i = k - 1;
         State& s = stack.back();
-        if (word == "fonttbl") s.dest = Dest::Fonts;
+        if (word == "u") {
+          // One UTF-16 unit, then the one fallback character readers skip.
+          const unsigned unit = static_cast<unsigned>(param) & 0xFFFF;
+          if (unit >= 0xD800 && unit < 0xDC00) {
+            highSurrogate = unit;
+          } else {
+            char32_t cp = unit;
+            if (unit >= 0xDC00 && unit < 0xE000 && highSurrogate)
+              cp = 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00);
+            highSurrogate = 0;
+            for (char b : QString::fromUcs4(&cp, 1).toUtf8()) text(b);
+          }
+          if (k < rtf.size()) ++k;
+          i = k - 1;
+        } else if (word == "fonttbl") s.dest = Dest::Fonts;
         else if (word == "colortbl") s.dest = Dest::Colors;
         else if (word == "red") red = param;
         else if (word == "green") green = param;
@@ -132,6 +147,8 @@ TEST(RtfWriter, EveryLineSurvivesAsItsOwnParagraph) {
       {std::string("bytes \xe9\xff\x80 and tab\t"), colors::kTeal},
       {"{\\rtf1 injected}", colors::kRed},
       {"7 starts with a digit", colors::kRed},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", colors::kBlue},  // valid UTF-8: "café €" and U+1F600
+      {"caf\xe9 \x80", colors::kBlue},  // not UTF-8, next to it
   };
   const ParsedRtf rtf = ParseRtf(Write(doc));
   ASSERT_TRUE(rtf.balanced);
@@ -159,6 +176,11 @@ TEST(RtfWriter, EscapesOnlyWhatMustBeEscaped) {
   std::string out;
   AppendRtfText(out, std::string("a\\b{c}d\xe9\x01"));
   EXPECT_EQ(out, "a\\\\b\\{c\\}d\\'e9\\'01");
+  // A valid UTF-8 line: characters as signed UTF-16 units with a fallback,
+  // above U+FFFF as a surrogate pair; control characters stay \'hh.
+  out.clear();
+  AppendRtfText(out, "{caf\xc3\xa9 \xe2\x82\xac\x01 \xef\xbf\xbd \xf0\x9f\x98\x80}");
+  EXPECT_EQ(out, "\\{caf\\u233? \\u8364?\\'01 \\u-3? \\u-10179?\\u-8704?\\}");
 }
 
 TEST(ColorDocument, SingleListHasTheTitleInRedThenNumberedRows) {

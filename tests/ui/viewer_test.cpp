@@ -69,6 +69,16 @@ TEST(RowText, BytesAboveAsciiShowAsOneCharacterEach) {
   EXPECT_EQ(text.back(), QChar(0xe9));
 }
 
+TEST(RowText, EachLineIsUtf8WhenValidElseLatin1) {
+  // "café €" in UTF-8, the same word in Latin-1 beside it, then valid again.
+  MemoryResultList list = MakeList({"I - caf\xc3\xa9 \xe2\x82\xac", "D - caf\xe9 \x80", "    \xc3\xa9"});
+  ResultModel model(ColorRule::Single);
+  model.SetList(&list);
+  const QString shown[] = {QStringLiteral("   1  I - caf\u00e9 \u20ac"), QStringLiteral("   2  D - caf\u00e9 \u0080"),
+                           QStringLiteral("   3      \u00e9")};
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(model.data(model.index(r, 0), Qt::DisplayRole).toString(), shown[r]) << r;
+}
+
 struct ColorCase {
   ColorRule rule;
   const char* line;
@@ -569,10 +579,13 @@ TEST(Printing, RowsEndingAtTheLimitLeaveAHeadingOnlyPage) {
 }
 
 TEST(Printing, SingleListWithoutNumbersPrintsTheLineAlone) {
-  MemoryResultList list = MakeList({"I - x"});
+  MemoryResultList list = MakeList({"I - x", "I - caf\xc3\xa9 \xe2\x82\xac", "D - caf\xe9"});
   RecordingCanvas canvas(66);
   PrintListing(canvas, QStringLiteral("T"), {{&list, RowNumbers::LineOnly}});
   EXPECT_EQ(canvas.pages[0][2].text, QStringLiteral("I - x"));
+  // Printed text is decoded per line as the viewers show it.
+  EXPECT_EQ(canvas.pages[0][3].text, QStringLiteral("I - caf\u00e9 \u20ac"));
+  EXPECT_EQ(canvas.pages[0][4].text, QStringLiteral("D - caf\u00e9"));
 }
 
 int PdfPages(const QString& path) {
