@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/compare_driver.h"
 #include "engine/line_list_compare.h"
 #include "fake_host.h"
+#include "write_faults.h"
 
 namespace lintrova::test {
 namespace {
@@ -417,6 +419,26 @@ TEST_F(FileFaults, FailedWritesLeaveThePreviousList2File) {
     EXPECT_EQ(Read("side2.txt"), kPrevious);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "out.txt", "side2.txt"}));
   }
+}
+
+// On a file system that is really full the --list2 file's last piece fails
+// when it is written out at the end; the file from before stays.
+TEST_F(FileFaults, List2OnAFullFileSystemKeepsThePreviousFile) {
+  FullFileSystem disk;
+  if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+  Write("a", "a\nsame\n");
+  Write("b", "b\nsame\n");
+  const std::string side = disk.Path("side2.txt");
+  { std::ofstream(side, std::ios::binary) << kPrevious; }
+  ASSERT_TRUE(disk.Fill());
+  Outcome o = Batch({"--list2", side, "--opts", "Sbsl", "a", "b"});
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 2) << o.Describe();
+  EXPECT_EQ(o.err, "lintrova: error writing --list2 file \"" + side + "\": No space left on device\n");
+  EXPECT_EQ(ReadWhole(side), kPrevious);
+  EXPECT_EQ(unlink(disk.Path(".filler").c_str()), 0);
+  EXPECT_EQ(unlink(side.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(disk.Dir())) << "a temporary file was left";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "ui/listing_save.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <memory>
+
+#include "ui/save_file.h"
 
 namespace lintrova::ui {
 
@@ -13,45 +12,20 @@ const char kCrLf[] = "\r\n";
 
 std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
-// The file a listing is saved to: a temporary file renamed into place on
-// success, so a failed save leaves an existing file whole; but a device or
-// FIFO is written to as it is, as a rename would replace the device node
-// itself (a save to /dev/null would put the listing in its place).
+// The file a listing is saved to, with the message of a failure.
 class ListingFile {
  public:
-  explicit ListingFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir())
-      direct_ = std::make_unique<QFile>(path);
-    else
-      save_ = std::make_unique<QSaveFile>(path);
-  }
-  QFileDevice& Device() { return save_ ? static_cast<QFileDevice&>(*save_) : *direct_; }
-
-  bool Open(QString& error) {
-    if (Device().open(QIODevice::WriteOnly)) return true;
-    error = Failure();
-    return false;
-  }
-  bool Commit(bool written, QString& error) {
-    if (save_) {
-      if (written && save_->commit()) return true;
-      error = Failure();
-      save_->cancelWriting();
-      return false;
-    }
-    written = written && direct_->flush();
-    if (!written) error = Failure();
-    direct_->close();
-    return written;
-  }
+  explicit ListingFile(const QString& path) : file_(path) {}
+  QFileDevice& Device() { return file_.Device(); }
+  bool Open(QString& error) { return file_.Open() || Failure(error); }
+  bool Commit(bool written, QString& error) { return file_.Commit(written) || Failure(error); }
 
  private:
-  QString Failure() {
-    return QStringLiteral("Unable to write file \"%1\": %2").arg(Device().fileName(), Device().errorString());
+  bool Failure(QString& error) {
+    error = QStringLiteral("Unable to write file \"%1\": %2").arg(Device().fileName(), file_.ErrorString());
+    return false;
   }
-  std::unique_ptr<QSaveFile> save_;
-  std::unique_ptr<QFile> direct_;
+  ReplacingFile file_;
 };
 
 // Buffers the lines of a text file and writes them in large pieces.

@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QTextStream>
+
+#include "ui/save_file.h"
 
 namespace lintrova::ui {
 
@@ -259,14 +260,13 @@ bool SaveSettingsFile(const QString& path, const MainSettings& settings, QString
     message = QStringLiteral("The settings could not be saved: the folder \"%1\" could not be created.").arg(folder);
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    message = QStringLiteral("The settings could not be saved to \"%1\" (%2).").arg(path, file.errorString());
-    return false;
-  }
-  file.write(SettingsFileText(settings).toUtf8());
-  if (!file.commit()) {
-    message = QStringLiteral("The settings could not be saved to \"%1\" (%2).").arg(path, file.errorString());
+  // Never a FIFO or device: a write to a FIFO without a reader would block
+  // the close of the window.
+  ReplacingFile file(path, ReplacingFile::Devices::Replaced);
+  const QByteArray text = SettingsFileText(settings).toUtf8();
+  if (!file.Open() || !file.Commit(file.Write(text.constData(), text.size()))) {
+    message = QStringLiteral("The settings could not be saved to \"%1\" (%2).")
+                  .arg(path, file.ErrorString());
     return false;
   }
   return true;

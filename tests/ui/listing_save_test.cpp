@@ -19,6 +19,7 @@
 #include "ui/listing_save.h"
 #include "ui/side_by_side_viewer.h"
 #include "ui/single_list_viewer.h"
+#include "../write_faults.h"
 
 namespace lintrova::ui {
 namespace {
@@ -216,46 +217,50 @@ TEST(SaveAs, AFailedSaveIsReportedAndLeavesTheExistingFileWhole) {
   EXPECT_EQ(f.messages.size(), 2u);
 }
 
-// A write that fails part way (here: past the process's file-size limit,
-// which binds root too, as a full disk would) is reported, leaves the file
-// from before whole and no temporary file beside it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    struct rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool Set() const { return set_; }
-
- private:
-  struct rlimit previous_ {};
-  void (*previousHandler_)(int) = nullptr;
-  bool set_ = false;
-};
-
+// A write that fails part way (past the process's file-size limit, or on a
+// file system that is full) is reported, leaves the file from before whole
+// and no temporary file beside it. A short listing fails only when the save
+// file's buffer is written out at the end, a long one in a direct write.
 TEST(SaveAs, AWriteThatFailsLeavesThePreviousFile) {
+  struct Case {
+    int lines;
+    rlim_t limit;
+  };
+  for (const char* name : {"keep.txt", "keep.rtf"}) {
+    for (const Case& c : {Case{2000, 16384}, Case{20, 64}}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(c.lines) + " lines");
+      SaveFixture f;
+      for (int k = 0; k < c.lines; ++k) f.list.AppendAlways("I - a line of the listing, long enough to pass the limit");
+      WriteAll(f.Path(name), "previous contents");
+      {
+        FileSizeLimit limit(c.limit);
+        ASSERT_TRUE(limit.Set());
+        f.Save(f.Path(name));
+      }
+      ASSERT_EQ(f.messages.size(), 1u);
+      EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("Unable to write file \"") + f.Path(name)))
+          << f.messages[0].toStdString();
+      EXPECT_EQ(ReadAll(f.Path(name)), "previous contents");
+      EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+    }
+  }
+}
+
+TEST(SaveAs, AFullFileSystemLeavesThePreviousFile) {
   for (const char* name : {"keep.txt", "keep.rtf"}) {
     SCOPED_TRACE(name);
+    FullFileSystem disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
     SaveFixture f;
-    for (int k = 0; k < 2000; ++k) f.list.AppendAlways("I - a line of the listing, long enough to pass the limit");
-    WriteAll(f.Path(name), "previous contents");
-    {
-      FileSizeLimit limit(16384);
-      ASSERT_TRUE(limit.Set());
-      f.Save(f.Path(name));
-    }
+    const QString path = QString::fromStdString(disk.Path(name));
+    WriteAll(path, "previous contents");
+    ASSERT_TRUE(disk.Fill());
+    f.Save(path);
     ASSERT_EQ(f.messages.size(), 1u);
-    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("Unable to write file \"") + f.Path(name)))
-        << f.messages[0].toStdString();
-    EXPECT_EQ(ReadAll(f.Path(name)), "previous contents");
-    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(name)});
+    EXPECT_TRUE(f.messages[0].contains(QStringLiteral("No space left on device"))) << f.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(path), "previous contents");
+    EXPECT_EQ(QDir(QString::fromStdString(disk.Dir())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".filler"), QString::fromLatin1(name)}));
   }
 }
 

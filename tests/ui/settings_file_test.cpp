@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "ui/main_window.h"
 #include "ui/settings_file.h"
+#include "../write_faults.h"
 
 namespace lintrova::ui {
 namespace {
@@ -214,6 +216,52 @@ TEST(SettingsFile, SaveLoadAndFailures) {
   EXPECT_FALSE(SaveSettingsFile(dir.filePath("blocker/Lintrv32.ini"), s, message));
   EXPECT_FALSE(message.isEmpty());
 
+}
+
+// A save that cannot be written whole leaves the previous file as it was and
+// says why. The settings text fits in the save file's buffer, so its write
+// fails only when that buffer is written out at the end.
+TEST(SettingsFile, AFailedWriteKeepsThePreviousFile) {
+  MainSettings s;
+  s.NewFileNm = QStringLiteral("/new/name");
+  const QByteArray previous = "[Lintrv32]\r\nNewFileNm=/previous\r\n";
+  auto check = [&](const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), previous);
+    QStringList left = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(left, QStringList{kSettingsFileName});
+  };
+  auto writePrevious = [&](const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(previous);
+  };
+  {
+    SCOPED_TRACE("file-size limit");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kSettingsFileName);
+    writePrevious(path);
+    QString message;
+    {
+      FileSizeLimit limit(64);
+      ASSERT_TRUE(limit.Set());
+      EXPECT_FALSE(SaveSettingsFile(path, s, message));
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("could not be saved"))) << message.toStdString();
+    check(path);
+  }
+  FullFileSystem disk;
+  if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+  SCOPED_TRACE("full file system");
+  const QString path = QString::fromStdString(disk.Path("Lintrv32.ini"));
+  writePrevious(path);
+  ASSERT_TRUE(disk.Fill());
+  QString message;
+  EXPECT_FALSE(SaveSettingsFile(path, s, message));
+  EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
+  check(path);
 }
 
 // The window writes at close what the next window restores.
