@@ -421,6 +421,53 @@ TEST_F(FileFaults, FailedWritesLeaveThePreviousList2File) {
   }
 }
 
+// A --list2 file that is one of the inputs, by any name, is refused before
+// anything is read or written: both inputs stay as they were.
+TEST_F(FileFaults, List2NamingAnInputIsRefused) {
+  const std::string oldText = "old line\nsame\n", newText = "new line\nsame\n";
+  Write("old.txt", oldText);
+  Write("new.txt", newText);
+  ASSERT_EQ(symlink("old.txt", Path("link.txt").c_str()), 0);
+  ASSERT_EQ(link(Path("new.txt").c_str(), Path("hard.txt").c_str()), 0);
+  struct Case {
+    const char* list2;
+    const char* side;
+    const char* input;
+  };
+  for (const Case& c : {Case{"old.txt", "Old", "old.txt"}, Case{"new.txt", "New", "new.txt"},
+                        Case{"link.txt", "Old", "old.txt"}, Case{"./hard.txt", "New", "new.txt"}}) {
+    SCOPED_TRACE(c.list2);
+    Outcome o = Batch({"--opts", "Sbsl", "--list2", c.list2, "new.txt", "old.txt"});
+    EXPECT_CLEAN_END(o);
+    EXPECT_EQ(o.exitCode, 2) << o.Describe();
+    EXPECT_EQ(o.err, std::string("lintrova: --list2 file \"") + c.list2 + "\" is the " + c.side +
+                         " input file \"" + c.input + "\"; nothing was compared\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Read("old.txt"), oldText);
+    EXPECT_EQ(Read("new.txt"), newText);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"hard.txt", "link.txt", "new.txt", "old.txt"}));
+  }
+}
+
+// An existing --list2 file the user may not write is not replaced, as a
+// redirection would refuse it. Root may write any file, so the program runs
+// as nobody then (in a folder nobody may write, which the rename needs).
+TEST_F(FileFaults, ReadOnlyList2FileIsRefused) {
+  Write("a", "a\n");
+  Write("b", "b\n");
+  const std::string side = Write("side2.txt", kPrevious);
+  ASSERT_EQ(chmod(side.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  for (const char* name : {"a", "b"}) ASSERT_EQ(chmod(Path(name).c_str(), 0644), 0);
+  Outcome o = Batch({"--opts", "Sbsl", "--list2", "side2.txt", "a", "b"}, RunSetup{.asNobody = true});
+  if (o.exitCode == 127 && o.err.empty()) GTEST_SKIP() << "cannot run as user nobody";
+  EXPECT_CLEAN_END(o);
+  EXPECT_EQ(o.exitCode, 2) << o.Describe();
+  EXPECT_EQ(o.err, "lintrova: cannot write --list2 file \"side2.txt\": Permission denied\n");
+  EXPECT_EQ(Read("side2.txt"), kPrevious);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "side2.txt"}));
+}
+
 // On a file system that is really full the --list2 file's last piece fails
 // when it is written out at the end; the file from before stays.
 TEST_F(FileFaults, List2OnAFullFileSystemKeepsThePreviousFile) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lintrova {
 namespace {
@@ -212,6 +213,19 @@ bool BatchHost::OpenOutputs(std::string& message) {
       list2Target_ = path;
       return true;
     }
+    // Writing the listing over an input would destroy it (through a link
+    // too, or a second name of the same file), as `cat a >> a` would.
+    for (const auto& [side, name] : {std::pair{"New", &options_.NewFileName}, std::pair{"Old", &options_.OldFileName}}) {
+      struct stat input {};
+      if (::stat(name->c_str(), &input) == 0 && input.st_dev == st.st_dev && input.st_ino == st.st_ino) {
+        message = "lintrova: --list2 file \"" + path + "\" is the " + side + " input file \"" + *name +
+                  "\"; nothing was compared";
+        return false;
+      }
+    }
+    // The rename would replace a file the user may not write, which a
+    // redirection (`> file`) would refuse.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
     // Through a symbolic link the file it names is replaced, not the link.
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       target = real;
