@@ -189,11 +189,12 @@ inline Outcome Run(const Config& c, const InputFiles& files, bool lineList) {
   host.beside = c.readAhead;  // each set listed beside the next one's compare
   Configure(host, c, files);
   if (lineList) host.Tick("Clnc");
-  CompareRun run(host);
+  CompareTuning tuning;
   if (c.readAhead) {
-    run.FeedAbove = 0;
-    run.ListHalvesAbove = 0;
+    tuning.FeedAbove = 0;
+    tuning.ListHalvesAbove = 0;
   }
+  CompareRun run(host, tuning);
   Outcome out;
   out.rc = lineList ? RunLineListCompare(run, out.result) : RunCompare(run, out.result);
   out.list1 = test::FakeHost::Lines(host.list1);

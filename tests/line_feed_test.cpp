@@ -60,9 +60,8 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   if (s.capacity != 0) host.list1.SetCapacity(s.capacity);
   host.stopAfter = s.stopAfter;
   for (const std::string& t : s.ticks) host.Tick(t);
-  CompareRun run(host);
+  CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max()});
   host.run = &run;
-  run.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max();
   Listed out;
   out.rc = RunCompare(run, out.result);
   out.list1 = FakeHost::Lines(host.list1);

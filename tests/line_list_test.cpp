@@ -92,8 +92,9 @@ Outcome Compare(const std::string& newBytes, const std::string& oldBytes, const 
   host.oldName = dir.Write("old.txt", oldBytes);
   host.Tick("Clnc");
   if (setup) setup(host);
-  CompareRun run(host);
-  if (halvesAbove >= 0) run.ListHalvesAbove = halvesAbove;
+  CompareTuning tuning;
+  if (halvesAbove >= 0) tuning.ListHalvesAbove = halvesAbove;
+  CompareRun run(host, tuning);
   Outcome out;
   out.rc = RunLineListCompare(run, out.result);
   out.list1 = FakeHost::Lines(host.list1);

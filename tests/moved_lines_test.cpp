@@ -58,8 +58,7 @@ Outcome Compare(const std::vector<std::string>& newLines, const std::vector<std:
   host.oldName = dir.Write("old.txt", Join(oldLines));
   host.dpIndex = dpIndex;
   host.Tick("Fmvl");
-  CompareRun run(host);
-  run.PassShortStretches = passShortStretches;
+  CompareRun run(host, CompareTuning{.PassShortStretches = passShortStretches});
   std::string result;
   RunCompare(run, result);
 
@@ -619,8 +618,9 @@ TEST(EqualLinesTest, TextTableListsAsTheBucketWalk) {
       if (c % 2 == 0) host.Tick("Fmvl");
       if (c % 5 == 0) host.Tick("Icas");
       if (c % 4 == 1) host.dpIndex = 6;  // Dcpp
-      CompareRun run(host);
-      if (way == 1) run.TextTableAbove = 0;
+      CompareTuning tuning;
+      if (way == 1) tuning.TextTableAbove = 0;
+      CompareRun run(host, tuning);
       std::string result;
       RunCompare(run, result);
       listed[way] = FakeHost::Lines(host.list1);

@@ -183,7 +183,7 @@ bool FeedSuits(const CompareRun& run) {
   if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0 || std::thread::hardware_concurrency() < 2) return false;
   struct stat n {}, d {};
   if (fstat(run.NewFile.Handle, &n) != 0 || fstat(run.OldFile.Handle, &d) != 0) return false;
-  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) >= run.FeedAbove;
+  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) >= run.Tuning.FeedAbove;
 }
 
 // The feeds of one ComparePasses, gone (their threads ended) when it ends

@@ -692,7 +692,7 @@ class SecondHalf {
     const TCompareOptions& o = run.Opt;
     struct stat st {};
     if (o.PcmpNew || o.PcmpOld || F.Handle < 0 || F.ConsumedOffset() != 0 || fstat(F.Handle, &st) != 0 ||
-        !S_ISREG(st.st_mode) || static_cast<int64_t>(st.st_size) < run.ListHalvesAbove)
+        !S_ISREG(st.st_mode) || static_cast<int64_t>(st.st_size) < run.Tuning.ListHalvesAbove)
       return;
     // The first line feed past the middle ends a line whatever precedes it.
     const int64_t middle = static_cast<int64_t>(st.st_size) / 2;

@@ -199,7 +199,7 @@ void LineMatcher::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
-    const bool walk = oldCount_ <= run_.TextTableAbove;  // short buckets: walking them is cheaper
+    const bool walk = oldCount_ <= run_.Tuning.TextTableAbove;  // short buckets: walking them is cheaper
     if (!walk) {
       equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
       equal.LowestOfEach(N_, newCount_);

@@ -118,8 +118,6 @@ void ListingStage::Take(CompareRun& from) {
   l.SetSize = from.SetSize;
   l.RawKept = from.RawKept;
   l.LinesPrepared = from.LinesPrepared;
-  l.TextTableAbove = from.TextTableAbove;
-  l.PassShortStretches = from.PassShortStretches;
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   std::swap(l.NewLineTable, from.NewLineTable);
@@ -204,8 +202,8 @@ void ListingStage::Serve() {
 
 ListingBeside::ListingBeside(CompareRun& run)
     : run_(run),
-      walk_(*run.host, WalkListing, TakeWalkState, nullptr),
-      prepare_(*run.host, PrepareListing, TakePrepareState, &walk_) {
+      walk_(*run.host, run.Tuning, WalkListing, TakeWalkState, nullptr),
+      prepare_(*run.host, run.Tuning, PrepareListing, TakePrepareState, &walk_) {
   startsNew_.fill(INT32_MAX);
   startsOld_.fill(INT32_MAX);
   if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
@@ -213,7 +211,7 @@ ListingBeside::ListingBeside(CompareRun& run)
   const int steps = active_ ? MovedLineSteps(run) : 0;
   for (int k = 0; k < steps; ++k) {
     moved_.push_back(
-        std::make_unique<ListingStage>(*run.host, FindPendingMovedLines, KeepNothing, &prepare_, &turns_, k, steps));
+        std::make_unique<ListingStage>(*run.host, run.Tuning, FindPendingMovedLines, KeepNothing, &prepare_, &turns_, k, steps));
     if (!moved_.back()->Begin()) {
       moved_.clear();  // none has taken a set yet
       break;

@@ -49,9 +49,9 @@ class ListingStage {
   using Work = void (*)(CompareRun&);
   using Keep = void (*)(TCompareOptions&, const TCompareOptions&);
 
-  ListingStage(CompareHost& host, Work work, Keep keep, ListingStage* next, SetTurns* turns = nullptr,
-               int64_t first = 0, int64_t count = 1)
-      : run_(host), work_(work), keep_(keep), next_(next), turns_(turns), set_(first - count), count_(count) {}
+  ListingStage(CompareHost& host, const CompareTuning& tuning, Work work, Keep keep, ListingStage* next,
+               SetTurns* turns = nullptr, int64_t first = 0, int64_t count = 1)
+      : run_(host, tuning), work_(work), keep_(keep), next_(next), turns_(turns), set_(first - count), count_(count) {}
   ~ListingStage();
   ListingStage(const ListingStage&) = delete;
   ListingStage& operator=(const ListingStage&) = delete;

@@ -104,7 +104,7 @@ void MovedLineFinder::Setup() {
   oldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd_);
   EqualOldLines equal;
-  const bool walk = oldCount_ <= run_.TextTableAbove;  // short buckets: walking them is cheaper
+  const bool walk = oldCount_ <= run_.Tuning.TextTableAbove;  // short buckets: walking them is cheaper
   if (!walk) equal.Build(O_, oldCount_, oldEnd_);
   for (int32_t n = 1; n <= newCount_; ++n) {
     TLineEntry& E = N_[n];
@@ -256,7 +256,7 @@ void MovedLineFinder::Scan() {
       // run by the stretch's length, and its first passes the most ahead.
       // So do the later stretches of the chain like it, all passed at once.
       const int32_t pass = MinInt(MinInt(A, A1), Threshold());
-      if (r0 == s0 && e - s0 + 1 <= pass && run_.PassShortStretches && chains_.Has(o)) {
+      if (r0 == s0 && e - s0 + 1 <= pass && run_.Tuning.PassShortStretches && chains_.Has(o)) {
         const int32_t at = chains_.pos[static_cast<std::size_t>(o)];
         const int32_t stop = chains_.end[static_cast<std::size_t>(oldClass_[static_cast<std::size_t>(o)])];
         int32_t most = 0;

@@ -15,6 +15,7 @@
 
 #include "engine/compare_host.h"
 #include "engine/compare_records.h"
+#include "engine/compare_tuning.h"
 
 namespace lintrova {
 
@@ -50,9 +51,12 @@ class alignas(64) TextArena {
 };
 
 struct CompareRun {
-  explicit CompareRun(CompareHost& h) : host(&h) { BlankBuffer.fill(' '); }
+  explicit CompareRun(CompareHost& h, const CompareTuning& tuning = {}) : host(&h), Tuning(tuning) {
+    BlankBuffer.fill(' ');
+  }
 
   CompareHost* host;
+  const CompareTuning Tuning;
   TCompareOptions Opt;
   TCompareTotals& Tot = Opt.Totals;
   // Each side's file and table on cache lines of their own, as each side
@@ -122,25 +126,12 @@ struct CompareRun {
   // The moved lines of each set are found beside the compare, before the
   // set is listed (listing_beside.h), not by its matcher.
   bool MovedLinesApart = false;
-  // Files smaller than this together are read by the sets themselves; tests
-  // lower it to compare both ways.
-  int64_t FeedAbove = 256 * 1024;
-  // List files larger than this are read by two threads, from their start
-  // and from their middle; tests lower it to compare both ways.
-  int64_t ListHalvesAbove = 4 << 20;
 
   // Listing state kept over the compare sets of the run.
   std::array<std::string, 8> ContextWindow;  // slots 1..7
   bool NewSideListing = false;
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
-  // Sets with more Old lines than this find equal lines through a table of
-  // texts rather than by walking key buckets; both give the same lines, and
-  // tests lower it to compare the two ways.
-  int32_t TextTableAbove = 4 * 8192;
-  // The moved-line search passes the short stretches of a chain of equal
-  // lines in one step; tests turn that off to compare both ways.
-  bool PassShortStretches = true;
 
   TLineEntry& New(int32_t i) { return NewLineTable[i]; }
   TLineEntry& Old(int32_t i) { return OldLineTable[i]; }

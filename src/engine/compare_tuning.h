@@ -1,0 +1,26 @@
+// Thresholds that choose between two ways of doing the same work: each way
+// gives the same listings, so the choice is only about speed. A run takes
+// them when it is made; tests lower or turn them off to run both ways over
+// the same input and compare.
+#pragma once
+
+#include <cstdint>
+
+namespace lintrova {
+
+struct CompareTuning {
+  // Files smaller than this together are read by the sets themselves
+  // rather than by readers running ahead of them.
+  int64_t FeedAbove = 256 * 1024;
+  // List files larger than this are read by two threads, from their start
+  // and from their middle.
+  int64_t ListHalvesAbove = 4 << 20;
+  // Sets with more Old lines than this find equal lines through a table of
+  // texts rather than by walking key buckets.
+  int32_t TextTableAbove = 4 * 8192;
+  // The moved-line search passes the short stretches of a chain of equal
+  // lines in one step.
+  bool PassShortStretches = true;
+};
+
+}  // namespace lintrova
