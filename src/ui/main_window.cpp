@@ -276,7 +276,11 @@ void TFrmMain::BuildMainPanel(QWidget* page) {
     box->setObjectName(QLatin1String(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // What the user typed is what Start compares: no inline completion from
+    // the history, and Return does not swap the text for a history entry
+    // that differs in letter case only. The drop-down still offers it.
+    box->setCompleter(nullptr);
+    box->setDuplicatesEnabled(true);
     box->setGeometry(8, y, 366, 24);
   }
   newBox->onDropDown = [this] { PushHistory(MnCbNewFileNm, true); };
@@ -473,7 +477,9 @@ void TFrmMain::BuildPreferencesPage(QWidget* page) {
   Make(page, PrButCancel, "PrButCancel", 106, 340, 90, 28)->setText(QStringLiteral("&Cancel"));
   SetHint(PrButCancel, QStringLiteral("Canel Check Box Changes"));
   connect(PrButCancel, &QPushButton::clicked, this, &TFrmMain::PrButCancelClick);
-  Make(page, PrButReset, "PrButReset", 204, 340, 90, 28)->setText(QStringLiteral("&Reset"));
+  // No mnemonic: Alt+R is Return's on every page, and Reset is reached by
+  // the mouse or Tab.
+  Make(page, PrButReset, "PrButReset", 204, 340, 90, 28)->setText(QStringLiteral("Reset"));
   SetHint(PrButReset, QStringLiteral("Reset state of all CheckBoxes "));
   connect(PrButReset, &QPushButton::clicked, this, &TFrmMain::PrButResetClick);
 
@@ -589,6 +595,7 @@ void TFrmMain::MnCkTurnOffHintClick() {
 // ---- Messages
 
 void TFrmMain::Message(const QString& text) {
+  lastMessage_ = text;
   if (services_.message) {
     services_.message(text);
     return;
@@ -629,11 +636,9 @@ void TFrmMain::SetCompareButtonsEnabled(bool enabled) {
   for (QPushButton* button : {MnButBrowse, MnbutCompare, MnButExit, MnButViewResults}) button->setEnabled(enabled);
 }
 
-void TFrmMain::RunSelectedCompare(std::string& resultText) {
-  if (PrCkCLnList->isChecked())
-    RunLineListCompare(*lastRun_, resultText);
-  else
-    RunCompare(*lastRun_, resultText);
+int32_t TFrmMain::RunSelectedCompare(std::string& resultText) {
+  if (PrCkCLnList->isChecked()) return RunLineListCompare(*lastRun_, resultText);
+  return RunCompare(*lastRun_, resultText);
 }
 
 void TFrmMain::MnbutCompareClick() {
@@ -677,11 +682,20 @@ void TFrmMain::MnbutCompareClick() {
   lastRun_.reset();
   lastRun_ = std::make_unique<CompareRun>(*host_);
   std::string resultText;
-  RunSelectedCompare(resultText);
-  MnEdPanStatus->setText(QString::fromLatin1(resultText.data(), static_cast<qsizetype>(resultText.size())));
+  lastMessage_.clear();
+  const bool refused = RunSelectedCompare(resultText) == kRunErrorInvalidNumber;
+  // A run refused at its start compared nothing: the status says why, and
+  // there is nothing to view.
+  MnEdPanStatus->setText(refused ? QStringLiteral("No compare was made. ") + lastMessage_
+                                 : QString::fromLatin1(resultText.data(), static_cast<qsizetype>(resultText.size())));
   if (ProgressEnabled) QCoreApplication::processEvents();
   SetCompareButtonsEnabled(true);
   running_ = false;
+  if (refused) {
+    MnButViewResults->setEnabled(false);
+    if (closeAfterRun_) close();
+    return;
+  }
 
   if (closeAfterRun_) {
     close();

@@ -246,7 +246,8 @@ class TFrmMain : public QWidget {
   void OnTabChanged(int index);
   void ApplyCommandLine(const QStringList& names);
   void SetCompareButtonsEnabled(bool enabled);
-  void RunSelectedCompare(std::string& resultText);
+  // Returns the run's error code.
+  int32_t RunSelectedCompare(std::string& resultText);
   void OpenHelp();
 
   QString settingsPath_;
@@ -259,6 +260,7 @@ class TFrmMain : public QWidget {
   std::vector<std::pair<QWidget*, QString>> hints_;
   std::vector<bool> recordedPreferences_;
   HelpWindow* helpWindow_ = nullptr;
+  QString lastMessage_;  // the last message shown, for the status of a refused run
   int currentPage_ = 0;
   bool SkipSummary = false;
   bool hintsShown_ = true;

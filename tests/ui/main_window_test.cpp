@@ -20,8 +20,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "engine/run_context.h"
@@ -40,6 +42,20 @@ QStringList Items(const QComboBox* box) {
   QStringList items;
   for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
   return items;
+}
+
+// Shows the window and makes it the active one, as mnemonics need.
+void ShowActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Presses Alt+key; a button reached by its mnemonic clicks a moment later,
+// so this waits until done() holds or gives up.
+void PressAlt(QWidget& w, Qt::Key key, const std::function<bool()>& done) {
+  QTest::keyClick(&w, key, Qt::AltModifier);
+  QTest::qWaitFor(done, 2000);
 }
 
 bool HasFocus(QWidget* window, QWidget* box) {
@@ -120,6 +136,34 @@ TEST_F(MainWindowTest, StartRefusesMissingOrEmptyNames) {
     EXPECT_EQ(w.LastRun(), nullptr);
     EXPECT_TRUE(singles.empty());
   }
+}
+
+// Typed keys, not set texts: the history must not complete what the user
+// types, nor swap it on Return for an entry that differs in letter case.
+TEST_F(MainWindowTest, TypedNameIsComparedAsTyped) {
+  const QString dirName = Path("pair");
+  ASSERT_TRUE(QDir().mkpath(dirName));
+  const QString entry = WriteFile("pair/u_new.c", {"x"});
+  const QString upper = WriteFile("pair/A.txt", {"x"});
+  TFrmMain& w = Window();
+  ShowActive(w);
+  for (const QString& name : {entry, upper}) w.MnCbNewFileNm->insertItem(0, name);
+  struct Case {
+    QString typed;
+    bool pressReturn;
+  } cases[] = {{dirName, false}, {dirName + QStringLiteral("/u"), true}, {Path("pair/a.txt"), true}};
+  for (const Case& c : cases) {
+    messages.clear();
+    w.MnCbNewFileNm->setFocus();
+    w.MnCbNewFileNm->lineEdit()->clear();
+    QTest::keyClicks(w.MnCbNewFileNm->lineEdit(), c.typed);
+    if (c.pressReturn) QTest::keyClick(w.MnCbNewFileNm->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w.MnCbNewFileNm->currentText(), c.typed);
+    PressAlt(w, Qt::Key_S, [&] { return !messages.isEmpty(); });
+    ASSERT_EQ(messages.size(), 1) << c.typed.toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("\" ") + c.typed + kInvalidTail);
+  }
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), Path("pair/a.txt"));
 }
 
 TEST_F(MainWindowTest, EmptyOldNameGoesIntoTheHistory) {
@@ -385,6 +429,20 @@ TEST_F(MainWindowTest, CloseFromAnotherPageFirstShowsMainPanel) {
   EXPECT_TRUE(QFile::exists(Path("cfg/Lintrv32.ini")));
 }
 
+// Alt+R is Return on every page that has one; on Preferences it must not
+// reach Reset, which would clear the ticks.
+TEST_F(MainWindowTest, AltRReturnsToTheMainPanel) {
+  TFrmMain& w = Window();
+  ShowActive(w);
+  for (int page : {2, 3, 4}) {
+    w.ShowPage(page);
+    w.PrCkSbsl->setChecked(true);
+    PressAlt(w, Qt::Key_R, [&] { return w.CurrentPage() == 0; });
+    EXPECT_EQ(w.CurrentPage(), 0) << page;
+    EXPECT_TRUE(w.PrCkSbsl->isChecked()) << page;
+  }
+}
+
 TEST_F(MainWindowTest, ButtonsShowTheirPages) {
   TFrmMain& w = Window();
   struct Case {
@@ -550,6 +608,25 @@ TEST_F(MainWindowTest, InvalidSetSizeIsReportedAtStart) {
   ASSERT_NE(w.LastRun(), nullptr);
   EXPECT_EQ(w.LastRun()->SetSize.Lines, 0);
   EXPECT_EQ(singles.size(), 2u);
+}
+
+// A number field that is no number refuses the run at its start: its
+// message, the reason in the status field, and no viewer.
+TEST_F(MainWindowTest, RefusedRunShowsNoViewerAndSaysWhy) {
+  TFrmMain& w = WindowWithFiles();
+  for (bool lineList : {false, true}) {
+    messages.clear();
+    w.PrCkCLnList->setChecked(lineList);
+    w.PrPCmp->setChecked(true);
+    w.PrNewTop->setText(QStringLiteral("x1"));
+    w.MnbutCompare->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Invalid number in Part Compare New Top: \"x1\""));
+    EXPECT_EQ(w.MnEdPanStatus->text(), QStringLiteral("No compare was made. ") + messages[0]);
+    EXPECT_TRUE(singles.empty() && splits.empty()) << lineList;
+    EXPECT_FALSE(w.MnButViewResults->isEnabled());
+    EXPECT_TRUE(w.MnbutCompare->isEnabled());
+  }
 }
 
 // ---- Drop and File Select
