@@ -1,0 +1,97 @@
+// Start in the window to the single-list viewer shown, on the offscreen
+// platform: the time a user waits in the window, to set against the same
+// compare with --batch (run_bench.sh times both on the same pair).
+//
+// Usage: lintrova_window_bench [--type T] [--runs N] NEW OLD
+// Prints one line: "start_to_viewer_ms <median> viewer_open_ms <median>".
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ui/legend_window.h"
+#include "ui/main_window.h"
+#include "ui/single_list_viewer.h"
+#include "ui/viewer_api.h"
+
+namespace {
+
+using namespace lintrova::ui;
+
+void Settle() {
+  for (int k = 0; k < 3; ++k) QApplication::processEvents();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QString type = QStringLiteral("Chng");
+  int runs = 5;
+  QStringList names;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc)
+      type = QString::fromLocal8Bit(argv[++i]);
+    else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else
+      names << QString::fromLocal8Bit(argv[i]);
+  }
+  if (names.size() != 2) {
+    std::fputs("usage: lintrova_window_bench [--type T] [--runs N] NEW OLD\n", stderr);
+    return 2;
+  }
+  QTemporaryDir dir;
+  ViewerSettings viewerSettings;
+  TFrmChgFlag legend;
+  std::vector<double> toViewer, opening;
+  QElapsedTimer clock;
+  std::unique_ptr<TFrmSingle> viewer;
+  // One untimed run first warms the page cache and the fonts.
+  for (int run = 0; run <= runs; ++run) {
+    TFrmMain::Services services;
+    services.message = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+    services.askYesNo = [](const QString&) { return false; };
+    double openStart = 0;
+    services.showSingle = [&](const SingleViewRequest& request) {
+      openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      viewer = std::make_unique<TFrmSingle>(viewerSettings, &legend);
+      viewer->Prepare(request);
+      viewer->resize(627, 450);
+      viewer->show();
+      Settle();
+    };
+    TFrmMain window(dir.filePath(QStringLiteral("Lintrv32.ini")), names, services);
+    window.MnCbListType->setCurrentText(type);
+    window.show();
+    Settle();
+    clock.start();
+    window.MnbutCompare->click();
+    const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (viewer == nullptr) {
+      std::fputs("lintrova_window_bench: no viewer was opened\n", stderr);
+      return 1;
+    }
+    if (run > 0) {
+      toViewer.push_back(total);
+      opening.push_back(total - openStart);
+    }
+    viewer->hide();
+    legend.setParent(nullptr);  // the viewer took it as its child
+    viewer.reset();
+  }
+  std::printf("start_to_viewer_ms %.1f viewer_open_ms %.1f\n", Median(toViewer), Median(opening));
+  return 0;
+}
