@@ -684,6 +684,7 @@ void TFrmMain::MnbutCompareClick() {
   std::string resultText;
   lastMessage_.clear();
   const bool refused = RunSelectedCompare(resultText) == kRunErrorInvalidNumber;
+  host_->ShowProgress();
   // A run refused at its start compared nothing: the status says why, and
   // there is nothing to view.
   MnEdPanStatus->setText(refused ? QStringLiteral("No compare was made. ") + lastMessage_

@@ -53,21 +53,45 @@ std::string MainWindowHost::OptionsSummary() { return TextBytes(w_.MnlblOptsUsed
 // Start has checked the box before the run.
 int32_t MainWindowHost::CompareSetLines() { return w_.CompareSetLines().value_or(kDefaultSetLines); }
 
-void MainWindowHost::SetStatus(std::string_view text) { w_.MnEdPanStatus->setText(FromBytes(text)); }
+void MainWindowHost::SetStatus(std::string_view text) {
+  status_ = FromBytes(text);
+  statusPending_ = true;
+}
 
 void MainWindowHost::SetImages(bool image1Visible, bool image2Visible) {
-  w_.MnImage1->setVisible(image1Visible);
-  w_.MnImage2->setVisible(image2Visible);
+  image1_ = image1Visible;
+  image2_ = image2Visible;
+  imagesPending_ = true;
 }
 
 void MainWindowHost::InvertImages() {
-  w_.MnImage1->setVisible(w_.MnImage1->isHidden());
-  w_.MnImage2->setVisible(w_.MnImage2->isHidden());
+  if (!imagesPending_) {
+    image1_ = !w_.MnImage1->isHidden();
+    image2_ = !w_.MnImage2->isHidden();
+  }
+  image1_ = !image1_;
+  image2_ = !image2_;
+  imagesPending_ = true;
+}
+
+void MainWindowHost::ShowProgress() {
+  if (statusPending_ && w_.MnEdPanStatus->text() != status_) w_.MnEdPanStatus->setText(status_);
+  statusPending_ = false;
+  if (imagesPending_) {
+    if (w_.MnImage1->isHidden() == image1_) w_.MnImage1->setVisible(image1_);
+    if (w_.MnImage2->isHidden() == image2_) w_.MnImage2->setVisible(image2_);
+  }
+  imagesPending_ = false;
 }
 
 void MainWindowHost::ProcessEvents() {
-  // Stop, the tabs and a close request are handled here during a run.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Stop, the tabs and a close request are handled here during a run, at
+  // most once per interval.
+  if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kProgressIntervalMs) {
+    ShowProgress();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceShown_.start();
+  }
   if (afterProcessEvents) afterProcessEvents();
 }
 
@@ -75,8 +99,15 @@ bool MainWindowHost::ProgressEnabled() { return w_.ProgressEnabled; }
 bool MainWindowHost::StopRequested() { return w_.StopRequested; }
 void MainWindowHost::SetStopRequested(bool stop) { w_.StopRequested = stop; }
 
-bool MainWindowHost::AskYesNo(std::string_view text) { return w_.AskYesNo(QString::fromLocal8Bit(text)); }
-void MainWindowHost::ShowMessage(std::string_view text) { w_.Message(QString::fromLocal8Bit(text)); }
+bool MainWindowHost::AskYesNo(std::string_view text) {
+  ShowProgress();
+  return w_.AskYesNo(QString::fromLocal8Bit(text));
+}
+
+void MainWindowHost::ShowMessage(std::string_view text) {
+  ShowProgress();
+  w_.Message(QString::fromLocal8Bit(text));
+}
 
 ResultList& MainWindowHost::ResultList1() { return w_.ResultList1; }
 ResultList& MainWindowHost::ResultList2() { return w_.ResultList2; }

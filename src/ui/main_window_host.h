@@ -4,6 +4,8 @@
 // per line).
 #pragma once
 
+#include <QElapsedTimer>
+#include <QString>
 #include <functional>
 
 #include "engine/compare_host.h"
@@ -52,12 +54,27 @@ class MainWindowHost final : public CompareHost {
   ResultList& ResultList1() override;
   ResultList& ResultList2() override;
 
+  // Shows the status text and the activity images as the engine last set
+  // them; the window calls it when a run ends.
+  void ShowProgress();
+
   // Called from ProcessEvents after the pending events ran; tests use it to
   // act in the middle of a run.
   std::function<void()> afterProcessEvents;
 
  private:
   TFrmMain& w_;
+  // Progress points come every few hundred lines, thousands a second. The
+  // status text and the images are kept here and given to the widgets, and
+  // the pending events run (paints included), at most once per interval:
+  // a paint, and a show or hide (which looks up the pointer for enter and
+  // leave events), cost more than the lines between two points.
+  static constexpr qint64 kProgressIntervalMs = 40;
+  QElapsedTimer sinceShown_;
+  QString status_;
+  bool statusPending_ = false;
+  bool image1_ = false, image2_ = false;
+  bool imagesPending_ = false;
 };
 
 }  // namespace lintrova::ui

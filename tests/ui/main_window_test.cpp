@@ -21,11 +21,14 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
+#include "../fake_host.h"
+#include "engine/compare_driver.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
 #include "ui/main_window.h"
@@ -355,6 +358,64 @@ TEST_F(LongCompareTest, CloseDuringRunStopsAndClosesAfterwards) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_TRUE(QFile::exists(Path("cfg/Lintrv32.ini")));
+}
+
+// A Stop click that arrives as a window event, as a user's does: the
+// window lets pending events run only now and then during a run, and must
+// still take it and stop.
+TEST_F(LongCompareTest, StopClickQueuedDuringTheRunIsTaken) {
+  TFrmMain& w = LongWindow();
+  w.show();
+  int polls = 0;
+  int stoppedAt = 0;
+  w.Host().afterProcessEvents = [&] {
+    ++polls;
+    if (polls == 2)
+      QMetaObject::invokeMethod(w.MnButStop, [&w] { w.MnButStop->click(); }, Qt::QueuedConnection);
+    if (w.StopRequested && stoppedAt == 0) stoppedAt = polls;
+    // Each progress point made slow, so that the run is still going when
+    // the window next lets its events run.
+    QThread::usleep(300);
+  };
+  w.MnbutCompare->click();
+  EXPECT_EQ(messages, QStringList{kStopMessage});
+  EXPECT_GT(stoppedAt, 2);
+  EXPECT_LT(w.ResultList1.Count(), 100000u);
+  // The result text, not a progress text held back, is left in the status field.
+  EXPECT_FALSE(w.MnEdPanStatus->text().contains(QStringLiteral("Line")));
+}
+
+// The window's run gives the listing a batch run gives, whatever its
+// progress points and event processing do.
+TEST_F(MainWindowTest, WindowListingIsTheBatchListing) {
+  QStringList newLines, oldLines;
+  for (int i = 0; i < 30000; ++i) {
+    const QString line = QStringLiteral("row %1 value=%2").arg(i).arg(i * 7919 % 10007);
+    if (i % 9 != 4) oldLines << line;  // deleted from Old: inserted lines
+    newLines << (i % 7 == 0 ? line + QStringLiteral(" changed") : line);
+    if (i % 11 == 0) oldLines << QStringLiteral("only old %1").arg(i);
+  }
+  const QString a = WriteFile("even-new.txt", newLines);
+  const QString b = WriteFile("even-old.txt", oldLines);
+  for (const char* type : {"Chng", "Delta", "Long"}) {
+    TFrmMain& w = Window({a, b});
+    w.show();
+    w.MnCbListType->setCurrentText(QString::fromLatin1(type));
+    w.MnbutCompare->click();
+    ASSERT_EQ(singles.size(), 1u) << type;
+    singles.clear();
+
+    lintrova::test::FakeHost batch;
+    batch.newName = a.toStdString();
+    batch.oldName = b.toStdString();
+    batch.listType = type;
+    batch.progress = false;
+    batch.beside = true;
+    lintrova::CompareRun run(batch);
+    std::string result;
+    lintrova::RunCompare(run, result);
+    EXPECT_EQ(lintrova::test::FakeHost::Lines(w.ResultList1), lintrova::test::FakeHost::Lines(batch.list1)) << type;
+  }
 }
 
 TEST_F(MainWindowTest, StopWhileIdleIsForgottenByTheNextStart) {
