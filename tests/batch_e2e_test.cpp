@@ -96,7 +96,7 @@ TEST_F(BatchE2E, MissingNewFile) {
   Write("old.txt", "a\n");
   Outcome o = Batch({"x", "old.txt"});
   EXPECT_CLEAN_END(o);
-  EXPECT_EQ(o.err, "Error code \"2\" while trying to open New Input File. \"x\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"2\" while trying to open New Input File. \"x\". (No such file or directory)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
   EXPECT_EQ(o.exitCode, 2) << o.Describe();
 }
@@ -105,7 +105,7 @@ TEST_F(BatchE2E, MissingOldFile) {
   Write("new.txt", "a\n");
   Outcome o = Batch({"new.txt", "y"});
   EXPECT_CLEAN_END(o);
-  EXPECT_EQ(o.err, "Error code \"2\" while trying to open Old Input File. \"y\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"2\" while trying to open Old Input File. \"y\". (No such file or directory)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
   EXPECT_EQ(o.exitCode, 2);
 }
@@ -114,8 +114,8 @@ TEST_F(BatchE2E, BothFilesMissingBothTried) {
   Outcome o = Batch({"x", "y"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.err,
-            "Error code \"2\" while trying to open New Input File. \"x\".\n"
-            "Error code \"2\" while trying to open Old Input File. \"y\".\n");
+            "lintrova: Error code \"2\" while trying to open New Input File. \"x\". (No such file or directory)\n"
+            "lintrova: Error code \"2\" while trying to open Old Input File. \"y\". (No such file or directory)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
   EXPECT_EQ(o.exitCode, 2);
 }
@@ -125,13 +125,13 @@ TEST_F(BatchE2E, DirectoryAsInputIsErrorCode21) {
   Write("old.txt", "a\n");
   Outcome o = Batch({"d", "old.txt"});
   EXPECT_CLEAN_END(o);
-  EXPECT_EQ(o.err, "Error code \"21\" while trying to open New Input File. \"d\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"21\" while trying to open New Input File. \"d\". (Is a directory)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
   EXPECT_EQ(o.exitCode, 2);
 
   Outcome p = Batch({"old.txt", "d"});
   EXPECT_CLEAN_END(p);
-  EXPECT_EQ(p.err, "Error code \"21\" while trying to open Old Input File. \"d\".\n");
+  EXPECT_EQ(p.err, "lintrova: Error code \"21\" while trying to open Old Input File. \"d\". (Is a directory)\n");
   EXPECT_EQ(p.exitCode, 2);
 }
 
@@ -150,7 +150,7 @@ TEST_F(BatchE2E, NameTooLongIsAnOpenFailure) {
   Outcome o = Batch({name, "old.txt"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.err, "Error code \"36\" while trying to open New Input File. \"" + name + "\".\n")
+  EXPECT_EQ(o.err, "lintrova: Error code \"36\" while trying to open New Input File. \"" + name + "\". (File name too long)\n")
       << "the whole name is kept";
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
 }
@@ -161,7 +161,7 @@ TEST_F(BatchE2E, SymlinkLoopIsAnOpenFailure) {
   Outcome o = Batch({"new.txt", "loop"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.err, "Error code \"40\" while trying to open Old Input File. \"loop\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"40\" while trying to open Old Input File. \"loop\". (Too many levels of symbolic links)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
 }
 
@@ -170,7 +170,7 @@ TEST_F(BatchE2E, EmptyFileNameIsAnOpenFailure) {
   Outcome o = Batch({"", "old.txt"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.err, "Error code \"2\" while trying to open New Input File. \"\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"2\" while trying to open New Input File. \"\". (No such file or directory)\n");
   EXPECT_EQ(o.out, std::string(kError08) + "\n");
 }
 
@@ -357,7 +357,8 @@ TEST_P(BatchInvalidNumber, Exit2EmptyStdout) {
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2) << c.name << "\n" << o.Describe();
   EXPECT_EQ(o.out, "") << c.name;
-  EXPECT_EQ(o.err, std::string(c.message) + "\n") << c.name;
+  EXPECT_EQ(o.err, "lintrova: " + std::string(c.message) + "\nlintrova: Try 'lintrova --help' for more information.\n")
+      << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,8 +393,9 @@ TEST_F(BatchE2E, InvalidNumberAfterOpenFailure) {
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err,
-            "Error code \"2\" while trying to open New Input File. \"missing\".\n"
-            "Invalid number in Xtab tab width: \"x\"\n")
+            "lintrova: Error code \"2\" while trying to open New Input File. \"missing\". (No such file or directory)\n"
+            "lintrova: Invalid number in Xtab tab width: \"x\"\n"
+            "lintrova: Try 'lintrova --help' for more information.\n")
       << "written after any open-failure message";
 }
 

@@ -566,15 +566,15 @@ TEST_F(BatchWithEngine, MissingInputFilesAreReportedAndNotCompared) {
   WriteFile(dir_ / "old.txt", "x\n");
   ProgramRun r = RunProgram(dir_, {"--batch", "missing.txt", "old.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Error code \"2\" while trying to open New Input File. \"missing.txt\".\n");
+  EXPECT_EQ(r.err, "lintrova: Error code \"2\" while trying to open New Input File. \"missing.txt\". (No such file or directory)\n");
   EXPECT_EQ(r.out, kError08);
 
   // Both files are tried: the question was answered No.
   r = RunProgram(dir_, {"--batch", "--opts", "Sbsl", "--list2", "side", "gone", "."});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "Error code \"2\" while trying to open New Input File. \"gone\".\n"
-            "Error code \"21\" while trying to open Old Input File. \".\".\n");
+            "lintrova: Error code \"2\" while trying to open New Input File. \"gone\". (No such file or directory)\n"
+            "lintrova: Error code \"21\" while trying to open Old Input File. \".\". (Is a directory)\n");
   EXPECT_EQ(r.out, kError08);
   EXPECT_EQ(ReadFile(dir_ / "side"), kError08);
 }
@@ -630,7 +630,7 @@ TEST_F(BatchWithEngine, InvalidNumberWritesNothingAndKeepsList2) {
   ProgramRun r = RunProgram(dir_, {"--batch", "--list2", "side", "--xtab", "9", "--opts", "sbsl", "a", "a"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Invalid number in Xtab tab width: \"9\"\n");
+  EXPECT_EQ(r.err, "lintrova: Invalid number in Xtab tab width: \"9\"\nlintrova: Try 'lintrova --help' for more information.\n");
   EXPECT_EQ(ReadFile(dir_ / "side"), "kept\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "side"}));
 }
@@ -676,14 +676,15 @@ TEST_F(BatchWithEngine, OutputWriteErrorsEndTheRunWithStatus2) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "lintrova: error writing standard output: No space left on device\n");
 
-  // A reader that went away: an error, not a death by SIGPIPE.
+  // A reader that went away: no death by SIGPIPE and no message, as with
+  // diff; the listing is not whole, so not a success either.
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   ::close(pipeFds[0]);
   r = RunProgram(dir_, args, pipeFds[1]);
   ::close(pipeFds[1]);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "lintrova: error writing standard output: Broken pipe\n");
+  EXPECT_EQ(r.err, "");
 
   // The run failed, so the earlier --list2 file stays.
   EXPECT_EQ(ReadFile(dir_ / "side"), "kept\n");

@@ -83,6 +83,7 @@ inline std::string ReadWhole(const std::string& path) {
 // How the program's process is set up beyond its arguments.
 struct RunSetup {
   const std::string* stdinData = nullptr;  // fed through a pipe; otherwise stdin is /dev/null
+  bool stdinClosed = false;
   int timeoutSeconds = kTimeoutSeconds;
   const char* stdoutTarget = nullptr;      // an existing file or device; otherwise captured
   bool stdoutClosed = false;
@@ -121,6 +122,8 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
       dup2(pipeFds[0], 0);
       close(pipeFds[0]);
       close(pipeFds[1]);
+    } else if (setup.stdinClosed) {
+      close(0);
     } else {
       int nullFd = open("/dev/null", O_RDONLY);
       dup2(nullFd, 0);

@@ -256,7 +256,7 @@ TEST_F(FileFaults, EndlessDeviceIsRefusedAsTooLarge) {
   Outcome o = Batch({"/dev/zero", "abc"});
   EXPECT_CLEAN_END(o);
   EXPECT_EQ(o.exitCode, 2) << o.Describe();
-  EXPECT_EQ(o.err, "Error code \"27\" while trying to open New Input File. \"/dev/zero\".\n");
+  EXPECT_EQ(o.err, "lintrova: Error code \"27\" while trying to open New Input File. \"/dev/zero\". (File too large)\n");
   EXPECT_EQ(o.LastLine(), kError08);
 }
 
@@ -338,8 +338,8 @@ TEST_F(FileFaults, PermissionDeniedOnEitherFile) {
     if (o.exitCode == 127 && o.err.empty()) GTEST_SKIP() << "cannot run as user nobody";
     EXPECT_CLEAN_END(o);
     EXPECT_EQ(o.exitCode, 2) << o.Describe();
-    EXPECT_EQ(o.err, std::string("Error code \"13\" while trying to open ") + which +
-                         " Input File. \"locked.txt\".\n");
+    EXPECT_EQ(o.err, std::string("lintrova: Error code \"13\" while trying to open ") + which +
+                         " Input File. \"locked.txt\". (Permission denied)\n");
     EXPECT_EQ(o.LastLine(), kError08);
   }
 }

@@ -61,6 +61,13 @@ long long NowMs() {
 
 std::string SystemError(int error) { return std::strerror(error); }
 
+std::string_view WithoutQuestion(std::string_view text) {
+  constexpr std::string_view kQuestion = " Exit Now?";
+  if (text.size() >= kQuestion.size() && text.substr(text.size() - kQuestion.size()) == kQuestion)
+    text.remove_suffix(kQuestion.size());
+  return text;
+}
+
 }  // namespace
 
 // ---- OutputSink
@@ -261,7 +268,9 @@ bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
   }
   bool ok = true;
   if (!stdout_.Flush()) {
-    message = "lintrova: error writing standard output: " + SystemError(stdout_.Error());
+    // A reader that went away (| head) wants no more: that ends the run
+    // quietly, though not as a success.
+    if (stdout_.Error() != EPIPE) message = "lintrova: error writing standard output: " + SystemError(stdout_.Error());
     ok = false;
   }
   if (list2Sink_.Fd() >= 0) {
@@ -330,16 +339,19 @@ void BatchHost::ClearProgress() {
 void BatchHost::WriteErrorLine(std::string_view text) {
   std::lock_guard<std::mutex> lock(stderrMutex_);
   ClearProgress();
-  WriteToStderr(OneLineMessage(text) + '\n');
+  WriteToStderr("lintrova: " + OneLineMessage(text) + '\n');
 }
 
 bool BatchHost::AskYesNo(std::string_view text) {
   // No one is there to answer: the question is reported as a statement and
   // answered No, so both files are tried and no compare set runs.
-  constexpr std::string_view kQuestion = " Exit Now?";
-  if (text.size() >= kQuestion.size() && text.substr(text.size() - kQuestion.size()) == kQuestion)
-    text.remove_suffix(kQuestion.size());
-  WriteErrorLine(text);
+  WriteErrorLine(WithoutQuestion(text));
+  return false;
+}
+
+bool BatchHost::AskOpenFailure(std::string_view text, int error) {
+  // The window's text shows the error as a number; the reason follows it.
+  WriteErrorLine(std::string(WithoutQuestion(text)) + " (" + SystemError(error) + ")");
   return false;
 }
 

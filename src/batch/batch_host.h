@@ -86,8 +86,9 @@ class BatchHost final : public CompareHost {
   // message is one line for standard error.
   bool OpenOutputs(std::string& message);
   // Flushes standard output; when keepList2, puts the --list2 file in
-  // place, otherwise removes its temporary file. False (with a message) on
-  // any write error, including one met during the run.
+  // place, otherwise removes its temporary file. False on any write error,
+  // including one met during the run, with a message unless standard
+  // output's reader had gone away.
   bool FinishOutputs(bool keepList2, std::string& message);
 
   bool LineRefused() const { return list1_.Refused() || list2_.Refused(); }
@@ -95,6 +96,9 @@ class BatchHost final : public CompareHost {
 
   std::string NewFileName() override { return options_.NewFileName; }
   std::string OldFileName() override { return options_.OldFileName; }
+  bool ReadsStandardInput(bool newSide) override {
+    return (newSide ? options_.NewFileName : options_.OldFileName) == kStandardInputName;
+  }
   std::string ListTypeText() override { return options_.ListType; }
   int DpItemIndex() override { return dpIndex_; }
   void SetDpItemIndex(int index) override { dpIndex_ = index; }
@@ -129,6 +133,7 @@ class BatchHost final : public CompareHost {
   bool ListsBeside() override { return true; }
 
   bool AskYesNo(std::string_view text) override;
+  bool AskOpenFailure(std::string_view text, int error) override;
   void ShowMessage(std::string_view text) override;
 
   ResultList& ResultList1() override { return list1_; }

@@ -1,6 +1,7 @@
 #include "batch/batch_main.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,8 +45,9 @@ int WriteAll(int fd, std::string_view text) {
 
 void Complain(const std::string& message) { (void)WriteAll(STDERR_FILENO, message + '\n'); }
 
-std::string StdoutError(int error) {
-  return std::string("lintrova: error writing standard output: ") + std::strerror(error);
+void ComplainAboutOutput(int error) {
+  // A reader that went away (--help | head) is no fault to report.
+  if (error != EPIPE) Complain(std::string("lintrova: error writing standard output: ") + std::strerror(error));
 }
 
 // A closed standard error would be taken by the next file opened (the
@@ -61,6 +63,71 @@ void HoldStandardErrorOpen() {
 // A closed standard output is reported before anything is opened: the next
 // file opened would take its place and receive the listing.
 bool StandardOutputOpen() { return fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF; }
+
+// Where a closed standard input's place is held: the file opened next would
+// take fd 0 and be read again as "-" or /dev/stdin. An empty pipe of our own
+// holds it, so such a name can still be told apart from any file.
+struct HeldStandardInput {
+  bool closed = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+HeldStandardInput HoldStandardInputOpen() {
+  HeldStandardInput held;
+  if (fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) return held;
+  held.closed = true;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return held;
+  if (fds[0] != STDIN_FILENO) {
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+  }
+  ::close(fds[1]);
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0) {
+    held.dev = st.st_dev;
+    held.ino = st.st_ino;
+  }
+  return held;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether what `st` describes gives its bytes once only: a pipe, a socket,
+// or the terminal standard input reads from.
+bool IsStream(const struct stat& st) {
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
+  struct stat in {};
+  return S_ISCHR(st.st_mode) && ::isatty(STDIN_FILENO) == 1 && ::fstat(STDIN_FILENO, &in) == 0 && SameFile(st, in);
+}
+
+// NEW and OLD must not name one stream: the side read first would take all
+// of it and leave the other empty. Nor may a side name standard input once
+// it was closed. The message, or empty when the two can be compared.
+std::string StreamProblem(const BatchOptions& options, const HeldStandardInput& held) {
+  struct Side {
+    const char* role;
+    const std::string& name;
+    struct stat st {};
+    bool known = false;
+  };
+  Side sides[] = {{"NEW", options.NewFileName}, {"OLD", options.OldFileName}};
+  for (Side& side : sides) {
+    side.known = side.name == kStandardInputName ? ::fstat(STDIN_FILENO, &side.st) == 0
+                                                 : ::stat(side.name.c_str(), &side.st) == 0;
+    const bool standardInput =
+        side.name == kStandardInputName || (side.known && side.st.st_dev == held.dev && side.st.st_ino == held.ino);
+    if (held.closed && standardInput)
+      return std::string("lintrova: cannot read ") + side.role + " \"" + side.name + "\": standard input is closed";
+  }
+  if (!sides[0].known || !sides[1].known || !SameFile(sides[0].st, sides[1].st) || !IsStream(sides[0].st))
+    return std::string();
+  struct stat in {};
+  const bool standardInput = ::fstat(STDIN_FILENO, &in) == 0 && SameFile(sides[0].st, in);
+  return "lintrova: NEW \"" + options.NewFileName + "\" and OLD \"" + options.OldFileName + "\" are " +
+         (standardInput ? "both standard input" : "one stream") + ", which only one side can read";
+}
 
 int RunParsed(const BatchOptions& options) {
   InstallBatchSignalHandlers();
@@ -79,8 +146,9 @@ int RunParsed(const BatchOptions& options) {
       options.IsTicked("Clnc") ? RunLineListCompare(run, resultText) : RunCompare(run, resultText);
 
   bool keepList2 = runError != kRunErrorInvalidNumber && !host.WriteFailed();
+  if (runError == kRunErrorInvalidNumber) Complain(std::string(kUsageHint));
   if (!host.FinishOutputs(keepList2, message)) {
-    Complain(message);
+    if (!message.empty()) Complain(message);
     return 2;
   }
   if (runError != 0 || host.LineRefused() || StopSignalReceived() || host.StopRequested()) return 2;
@@ -103,7 +171,7 @@ int RunBatch(int argc, char** argv) {
       case BatchParseOutcome::kHelp:
       case BatchParseOutcome::kVersion:
         if (const int error = WriteAll(STDOUT_FILENO, parsed.Text + '\n')) {
-          Complain(StdoutError(error));
+          ComplainAboutOutput(error);
           return 2;
         }
         return 0;
@@ -115,7 +183,13 @@ int RunBatch(int argc, char** argv) {
         break;
     }
     if (!StandardOutputOpen()) {
-      Complain(StdoutError(EBADF));
+      ComplainAboutOutput(EBADF);
+      return 2;
+    }
+    // After standard output is known open, so the pipe cannot take its place.
+    const HeldStandardInput held = HoldStandardInputOpen();
+    if (const std::string problem = StreamProblem(parsed.Options, held); !problem.empty()) {
+      Complain(problem);
       return 2;
     }
     return RunParsed(parsed.Options);

@@ -221,6 +221,8 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
   try {
     app.parse(reversed);
 
+    if (options.NewFileName == kStandardInputName && options.OldFileName == kStandardInputName)
+      throw InvalidValue{"standard input (-) can be NEW or OLD, not both"};
     if (*typeOption) options.ListType = type;
     if (*optsOption) DecodeOpts(options, opts);
     if (*dpOption) {

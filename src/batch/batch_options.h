@@ -64,7 +64,10 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args);
 // The usage text printed by --help.
 std::string BatchUsageText();
 
+// The file name that stands for standard input, as NEW or OLD.
+inline constexpr std::string_view kStandardInputName = "-";
+
 // The line written after the message of a command-line error.
-inline constexpr std::string_view kUsageHint = "Try 'lintrova --help' for more information.";
+inline constexpr std::string_view kUsageHint = "lintrova: Try 'lintrova --help' for more information.";
 
 }  // namespace lintrova

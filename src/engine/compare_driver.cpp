@@ -35,7 +35,7 @@ void OpenFile(CompareRun& run, TInputFile& F, const char* which) {
   run.Opt.RunError = kRunErrorOpen;
   const std::string question = "Error code \"" + std::to_string(err) + "\" while trying to open " + which +
                                " Input File. \"" + F.FileName + "\". Exit Now?";
-  if (run.host->AskYesNo(question)) run.host->SetStopRequested(true);
+  if (run.host->AskOpenFailure(question, err)) run.host->SetStopRequested(true);
 }
 
 // Reports a field whose text must be a whole number and is not.
@@ -241,9 +241,11 @@ void PrepareRun(CompareRun& run) {
   o.RunError = 0;
 
   run.NewFile.FileName = host.NewFileName();
+  run.NewFile.FromStandardInput = host.ReadsStandardInput(true);
   OpenFile(run, run.NewFile, "New");
   if (!host.StopRequested()) {
     run.OldFile.FileName = host.OldFileName();
+    run.OldFile.FromStandardInput = host.ReadsStandardInput(false);
     OpenFile(run, run.OldFile, "Old");
   }
 

@@ -80,6 +80,12 @@ class CompareHost {
   // Controls read when a run starts.
   virtual std::string NewFileName() = 0;   // MnCbNewFileNm
   virtual std::string OldFileName() = 0;   // MnCbOldFileNm
+  // Whether a side (true: New) is read from standard input rather than from
+  // the file its name names; the name is then only shown.
+  virtual bool ReadsStandardInput(bool newSide) {
+    (void)newSide;
+    return false;
+  }
   virtual std::string ListTypeText() = 0;  // MnCbListType
   virtual int DpItemIndex() = 0;           // DpRadioGroup1, -1 when nothing is selected
   virtual void SetDpItemIndex(int index) = 0;
@@ -119,6 +125,12 @@ class CompareHost {
 
   // Questions and messages.
   virtual bool AskYesNo(std::string_view text) = 0;
+  // The question asked when an input file cannot be opened, with the
+  // system's error number that its text shows as a number only.
+  virtual bool AskOpenFailure(std::string_view text, int error) {
+    (void)error;
+    return AskYesNo(text);
+  }
   virtual void ShowMessage(std::string_view text) = 0;
 
   // The result lists and the two lists of the line-list compare.

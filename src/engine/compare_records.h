@@ -66,6 +66,7 @@ struct TInputFile {
   bool ShortLineSeen = false;
   TDpScanState Dp;
   std::string FileName;
+  bool FromStandardInput = false;  // read from fd 0; FileName is only shown
   int Handle = -1;
   int64_t ModTime = 0;      // modification time, seconds since the epoch
   bool ModTimeKnown = false;

@@ -153,7 +153,9 @@ void SeekTo(TInputFile& F, int64_t offset) {
 
 int OpenInputFile(TInputFile& F) {
   F.ReadBuffer.assign(kReadBufferSize, 0);
-  int fd = open(F.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input is read through a copy of its descriptor, closed like
+  // any other input file's.
+  int fd = F.FromStandardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : open(F.FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
   if (fstat(fd, &st) != 0) {

@@ -8,7 +8,7 @@
 
 namespace lintrova {
 
-// Opens F.FileName for reading. A directory fails with EISDIR; a pipe or
+// Opens F.FileName (or standard input, when F.FromStandardInput) for reading. A directory fails with EISDIR; a pipe or
 // device is copied once into a private temporary file. Returns 0 or the
 // system error number.
 int OpenInputFile(TInputFile& F);

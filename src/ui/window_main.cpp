@@ -41,7 +41,7 @@ int RunWindow(int argc, char** argv) {
     if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
       std::fprintf(stderr,
                    "lintrova: unknown option \"%s\" (the compare options go with --batch)\n"
-                   "Try 'lintrova --help' for more information.\n",
+                   "lintrova: Try 'lintrova --help' for more information.\n",
                    arg.toLocal8Bit().constData());
       return 2;
     }
