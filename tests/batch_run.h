@@ -90,6 +90,8 @@ struct RunSetup {
   bool stderrClosed = false;
   bool asNobody = false;                   // run as user nobody when started as root
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, when not -1
+  int stopSignal = 0;                      // sent once, a third of a second after the start
+  bool stdinSilent = false;                // stdin a pipe no one writes to or closes
 };
 
 // Runs LINTROVA_BINARY with the arguments in folder cwd (LC_ALL=C, TZ=UTC).
@@ -99,7 +101,7 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
   const std::string errPath = cwd + "/.e2e-stderr";
   const bool captured = setup.stdoutTarget == nullptr && !setup.stdoutClosed;
   int pipeFds[2] = {-1, -1};
-  if (setup.stdinData != nullptr && pipe(pipeFds) != 0) return o;
+  if ((setup.stdinData != nullptr || setup.stdinSilent) && pipe(pipeFds) != 0) return o;
   pid_t pid = fork();
   if (pid < 0) return o;
   if (pid == 0) {
@@ -118,7 +120,10 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
     dup2(errFd, 2);
     if (errFd != 2) close(errFd);
     if (setup.stderrClosed) close(2);
-    if (setup.stdinData != nullptr) {
+    // The test runner may have been started with these ignored.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (pipeFds[0] >= 0) {
       dup2(pipeFds[0], 0);
       close(pipeFds[0]);
       close(pipeFds[1]);
@@ -164,6 +169,10 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
     }
     close(pipeFds[1]);
   }
+  if (setup.stopSignal != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(330));
+    kill(pid, setup.stopSignal);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(setup.timeoutSeconds);
   int status = 0;
   for (;;) {
@@ -176,6 +185,10 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (setup.stdinSilent) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
   }
   if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);

@@ -344,9 +344,49 @@ TEST_F(FileFaults, PermissionDeniedOnEitherFile) {
   }
 }
 
-// ------------------------------------------------------ output faults
-
 constexpr const char* kPrevious = "previous listing\n";
+
+// ------------------------------------------------------ stop signals
+
+// One SIGINT or SIGTERM ends the program wherever it waits or works: in an
+// open of a FIFO no one writes to, in a read of a pipe that stays silent,
+// in a long matching step. It ends as the signal ends a program (130 or 143
+// in the shell), with the --list2 file from before kept and no temporary
+// file left.
+TEST_F(FileFaults, OneStopSignalEndsTheProgramWhereverItIs) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  Write("a", "a\n");
+  std::string forward, backward;
+  constexpr int kLines = 300000;
+  for (int k = 0; k < kLines; ++k) forward += "line " + std::to_string(k) + "\n";
+  for (int k = kLines - 1; k >= 0; --k) backward += "line " + std::to_string(k) + "\n";
+  Write("forward", forward);
+  Write("backward", backward);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    bool silentStdin;
+  };
+  const Case cases[] = {
+      {"OpenOfAFifo", {"fifo", "a"}, SIGTERM, false},
+      {"ReadOfASilentPipe", {"/dev/stdin", "a"}, SIGINT, true},
+      {"MovedLineSearch",
+       {"--set-lines", "All", "--opts", "Fmvl", "--list2", "side2.txt", "forward", "backward"}, SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("side2.txt", kPrevious);
+    Outcome o = Batch(c.args, RunSetup{.timeoutSeconds = 20, .stopSignal = c.signal, .stdinSilent = c.silentStdin});
+    EXPECT_FALSE(o.timedOut) << o.Describe();
+    EXPECT_EQ(o.signal, c.signal) << o.Describe();
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Read("side2.txt"), kPrevious);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "backward", "fifo", "forward", "side2.txt"}));
+  }
+}
+
+// ------------------------------------------------------ output faults
 
 TEST_F(FileFaults, ClosedStandardOutputRunsNothing) {
   Write("a", "a\n");

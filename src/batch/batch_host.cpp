@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace lintrova {
@@ -20,11 +22,51 @@ constexpr std::size_t kOutputBufferSize = 1 << 20;
 constexpr long long kProgressIntervalMs = 200;
 
 // Lock-free, so the handler may set it; atomic, as the listing's thread
-// reads it too.
+// reads it too. Holds the signal's number.
 std::atomic<int> gStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnStopSignal(int) { gStopSignal.store(1, std::memory_order_relaxed); }
+// After a stop signal the run has this long to end with its result; then the
+// program ends as the signal ends a program, wherever the run is (a long
+// matching step, a blocked open of a FIFO, a read of a pipe).
+constexpr int kStopGraceMs = 200;
+int gWakePipe[2] = {-1, -1};
+
+// The --list2 temporary file not yet renamed into place, removed when a
+// signal ends the program; the lock keeps a rename from racing that.
+std::mutex gPendingMutex;
+std::string gPendingTemporary;
+
+void OnStopSignal(int signal) {
+  gStopSignal.store(signal, std::memory_order_relaxed);
+  const int saved = errno;
+  const char byte = 1;
+  if (gWakePipe[1] >= 0) (void)!::write(gWakePipe[1], &byte, 1);
+  errno = saved;
+}
+
+void StopWatch() {
+  char byte;
+  while (::read(gWakePipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
+  std::lock_guard<std::mutex> lock(gPendingMutex);  // held until the end
+  if (!gPendingTemporary.empty()) ::unlink(gPendingTemporary.c_str());
+  const int signal = gStopSignal.load(std::memory_order_relaxed);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::kill(::getpid(), signal);
+  // Only when the signal could not end the program: as the shell reports it.
+  ::_exit(128 + signal);
+}
+
+void SetPendingTemporary(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gPendingMutex);
+  gPendingTemporary = path;
+}
 
 // Messages are one line each: a CR LF becomes one blank, and so does a lone
 // CR or LF (a file name may hold one).
@@ -158,11 +200,11 @@ std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::st
 }
 
 void InstallBatchSignalHandlers() {
+  if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_CLOEXEC) == 0) std::thread(StopWatch).detach();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  // One signal stops the compare at its next check; a second one, when the
-  // current set is long in matching, ends the program the ordinary way.
+  // A second signal ends the program at once.
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction previous {};
@@ -195,7 +237,10 @@ BatchHost::BatchHost(const BatchOptions& options)
 
 BatchHost::~BatchHost() {
   if (list2Sink_.Fd() >= 0) ::close(list2Sink_.Fd());
-  if (!list2Temp_.empty()) ::unlink(list2Temp_.c_str());
+  if (!list2Temp_.empty()) {
+    ::unlink(list2Temp_.c_str());
+    SetPendingTemporary({});
+  }
 }
 
 bool BatchHost::OpenOutputs(std::string& message) {
@@ -254,6 +299,7 @@ bool BatchHost::OpenOutputs(std::string& message) {
   std::string pattern = folder + (slash == std::string::npos ? "/." : ".") + base.substr(0, 200) + ".XXXXXX";
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno);
+  SetPendingTemporary(pattern);
   ::fchmod(fd, mode);
   list2Sink_.SetFd(fd);
   list2Temp_ = pattern;
@@ -287,6 +333,8 @@ bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
       ok = false;
     }
     if (!list2Temp_.empty()) {
+      std::lock_guard<std::mutex> lock(gPendingMutex);
+      gPendingTemporary.clear();
       if (ok && keepList2) {
         if (::rename(list2Temp_.c_str(), list2Target_.c_str()) != 0) {
           message = "lintrova: cannot write --list2 file \"" + path + "\": " + SystemError(errno);
