@@ -27,7 +27,8 @@ void BM_RunCompare(benchmark::State& state) {
     host.dpIndex = static_cast<int>(state.range(2));
     CompareRun run(host);
     std::string result;
-    if (RunCompare(run, result) != 0) {
+    RunCompare(run, result);
+    if (run.Opt.RunError != 0) {
       state.SkipWithError("RunCompare failed");
       return;
     }

@@ -196,7 +196,11 @@ inline Outcome Run(const Config& c, const InputFiles& files, bool lineList) {
   }
   CompareRun run(host, tuning);
   Outcome out;
-  out.rc = lineList ? RunLineListCompare(run, out.result) : RunCompare(run, out.result);
+  if (lineList)
+    RunLineListCompare(run, out.result);
+  else
+    RunCompare(run, out.result);
+  out.rc = run.Opt.RunError;
   out.list1 = test::FakeHost::Lines(host.list1);
   out.list2 = test::FakeHost::Lines(host.list2);
   out.totals = run.Opt.Totals;

@@ -45,6 +45,7 @@ class DriverTest : public ::testing::Test {
   FakeHost host;
   CompareRun run{host};
   std::string result;
+  CompareOutcome outcome = CompareOutcome::kEquivalent;
 
   void Files(const std::string& newBytes, const std::string& oldBytes) {
     host.newName = dir.Write("new.txt", newBytes);
@@ -57,9 +58,11 @@ class DriverTest : public ::testing::Test {
     if (host.newName.empty()) Files("a\n", "a\n");
     PrepareRun(run);
   }
+  // RunError, with what the run came to kept in `outcome`.
   int32_t RunAll() {
     if (host.newName.empty()) Files("a\n", "a\n");
-    return RunCompare(run, result);
+    outcome = RunCompare(run, result);
+    return run.Opt.RunError;
   }
   std::vector<std::string> List1() const { return FakeHost::Lines(host.list1); }
   std::string LastLine() const {
@@ -298,6 +301,7 @@ TEST_P(InvalidNumberTest, EndsTheRunWithOneMessage) {
   EXPECT_EQ(rc, kRunErrorInvalidNumber) << c.name;
   EXPECT_EQ(rc, 16);
   EXPECT_EQ(run.Opt.RunError, 16) << c.name;
+  EXPECT_EQ(outcome, CompareOutcome::kInvalidNumber) << c.name;
   EXPECT_EQ(host.messages, std::vector<std::string>{c.message}) << c.name;
   EXPECT_EQ(host.list1.Count(), 0u) << c.name << ": nothing listed";
   EXPECT_EQ(host.list2.Count(), 0u) << c.name;
@@ -443,7 +447,7 @@ TEST_F(DriverTest, FilteredEquivalentForEachFilter) {
     for (const auto& t : c.ticks) h.Tick(t);
     CompareRun r(h);
     std::string text;
-    EXPECT_EQ(RunCompare(r, text), 0) << c.name;
+    EXPECT_EQ(RunCompare(r, text), CompareOutcome::kFilteredEquivalent) << c.name;
     EXPECT_EQ(text, kFiltered) << c.name;
   }
 }
@@ -490,7 +494,8 @@ TEST(DriverStopTest, StopDuringTheFirstSetEndsTheRunWithTheStopText) {
   host.oldName = dir.Write("old.txt", bytes);
   CompareRun run(host);
   std::string result;
-  EXPECT_EQ(RunCompare(run, result), 0);
+  EXPECT_EQ(RunCompare(run, result), CompareOutcome::kStopped);
+  EXPECT_EQ(run.Opt.RunError, 0);
   EXPECT_EQ(result, kStop);
   EXPECT_EQ(WithPrefix(host.statuses, "Reading Data File"),
             std::vector<std::string>{"Reading Data File(1) - Start Line = 1"});
@@ -505,6 +510,7 @@ TEST_F(DriverTest, OpenFailureAnsweredNo) {
   host.answerYes = false;
   EXPECT_EQ(RunAll(), kRunErrorOpen);
   EXPECT_EQ(run.Opt.RunError, 8);
+  EXPECT_EQ(outcome, CompareOutcome::kOpenFailed);
   EXPECT_EQ(result, kError08);
   EXPECT_EQ(List1(), std::vector<std::string>{kError08});
   EXPECT_EQ(host.questions,
@@ -540,6 +546,7 @@ TEST_F(DriverTest, OpenFailureAnsweredYes) {
   host.oldName = dir.Path() + "/missing-old.txt";
   host.answerYes = true;
   EXPECT_EQ(RunAll(), kRunErrorOpen);
+  EXPECT_EQ(outcome, CompareOutcome::kStopped);
   EXPECT_EQ(result, kStop);
   EXPECT_TRUE(host.stop);
   EXPECT_EQ(host.questions.size(), 1u) << "the Old file is not tried after a Yes";

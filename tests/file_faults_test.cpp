@@ -55,6 +55,7 @@ enum class Mode { Memory, Xtab, Clnc, ClncXtab };
 
 struct RunResult {
   int32_t rc = -1;
+  CompareOutcome outcome = CompareOutcome::kEquivalent;
   std::vector<std::string> list1, list2, messages;
 };
 
@@ -71,7 +72,8 @@ RunResult RunWith(Mode mode, const std::string& newPath, const std::string& oldP
   std::string result;
   RunResult r;
   const bool lineList = mode == Mode::Clnc || mode == Mode::ClncXtab;
-  r.rc = lineList ? RunLineListCompare(run, result) : RunCompare(run, result);
+  r.outcome = lineList ? RunLineListCompare(run, result) : RunCompare(run, result);
+  r.rc = run.Opt.RunError;
   r.list1 = FakeHost::Lines(host.list1);
   r.list2 = FakeHost::Lines(host.list2);
   r.messages = host.messages;
@@ -173,11 +175,13 @@ TEST_P(FileChanged, ListingStaysWholeAndWarns) {
   EXPECT_EQ(blankRows, lostRows) << Join(after.list1) << Join(after.list2);
   if (seen) {
     EXPECT_EQ(after.rc, kRunErrorFileChanged);
+    EXPECT_EQ(after.outcome, CompareOutcome::kInputChanged);
     ASSERT_EQ(after.messages.size(), 1u);
     EXPECT_EQ(after.messages[0],
               which + " Input File \"" + path + "\" changed during the compare; the results may not be reliable.");
   } else {
     EXPECT_EQ(after.rc, 0);
+    EXPECT_EQ(after.outcome, before.outcome);
     EXPECT_TRUE(after.messages.empty());
   }
 }
@@ -214,7 +218,7 @@ TEST(FileChangedBetweenSets, LaterSetIsListedAsReadAndTheRunWarns) {
   host.change = [&] { Overwrite(newPath, changed); };
   CompareRun run(host);
   std::string result;
-  EXPECT_EQ(RunCompare(run, result), kRunErrorFileChanged);
+  EXPECT_EQ(RunCompare(run, result), CompareOutcome::kInputChanged);
   const std::string listing = Join(FakeHost::Lines(host.list1));
   EXPECT_NE(listing.find("\nI - CHANGED! "), std::string::npos) << listing;
   EXPECT_NE(listing.find("\nD - line1150 "), std::string::npos) << listing;

@@ -63,7 +63,8 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max()});
   host.run = &run;
   Listed out;
-  out.rc = RunCompare(run, out.result);
+  RunCompare(run, out.result);
+  out.rc = run.Opt.RunError;
   out.list1 = FakeHost::Lines(host.list1);
   out.list2 = FakeHost::Lines(host.list2);
   out.messages = host.messages;

@@ -96,7 +96,8 @@ Outcome Compare(const std::string& newBytes, const std::string& oldBytes, const 
   if (halvesAbove >= 0) tuning.ListHalvesAbove = halvesAbove;
   CompareRun run(host, tuning);
   Outcome out;
-  out.rc = RunLineListCompare(run, out.result);
+  RunLineListCompare(run, out.result);
+  out.rc = run.Opt.RunError;
   out.list1 = FakeHost::Lines(host.list1);
   out.list2 = FakeHost::Lines(host.list2);
   out.totals = run.Opt.Totals;
@@ -572,7 +573,7 @@ TEST(LineListRun, StopWhileReadingEndsWithoutListing) {
     host.stopAt = 2;  // the first is the pass's reading status; the second at line 400
     CompareRun run(host);
     std::string result;
-    EXPECT_EQ(RunLineListCompare(run, result), 0);
+    EXPECT_EQ(RunLineListCompare(run, result), CompareOutcome::kStopped);
     EXPECT_EQ(result, kStop);
     EXPECT_EQ(FakeHost::Lines(host.list1), Lines{kStop});
     EXPECT_EQ(FakeHost::Lines(host.list2), Lines{kStop});
@@ -592,7 +593,7 @@ TEST(LineListRun, StopInLaterStepsOfLargeListsEnds) {
     host.stopAt = stopAt;
     CompareRun run(host);
     std::string result;
-    EXPECT_EQ(RunLineListCompare(run, result), 0);
+    EXPECT_EQ(RunLineListCompare(run, result), CompareOutcome::kStopped);
     EXPECT_EQ(result, kStop);
     const Lines list1 = FakeHost::Lines(host.list1);
     ASSERT_FALSE(list1.empty());
@@ -610,7 +611,7 @@ TEST(LineListRun, OpenFailureAndInvalidNumber) {
     host.Tick("Clnc");
     CompareRun run(host);
     std::string result;
-    EXPECT_EQ(RunLineListCompare(run, result), kRunErrorOpen);
+    EXPECT_EQ(RunLineListCompare(run, result), CompareOutcome::kOpenFailed);
     EXPECT_EQ(result, kError08);
     EXPECT_EQ(FakeHost::Lines(host.list1), Lines{kError08});
     EXPECT_EQ(FakeHost::Lines(host.list2), Lines{kError08});
@@ -625,7 +626,7 @@ TEST(LineListRun, OpenFailureAndInvalidNumber) {
     host.newTop = "x";
     CompareRun run(host);
     std::string result = "unchanged";
-    EXPECT_EQ(RunLineListCompare(run, result), kRunErrorInvalidNumber);
+    EXPECT_EQ(RunLineListCompare(run, result), CompareOutcome::kInvalidNumber);
     EXPECT_EQ(result, "");
     EXPECT_EQ(host.list1.Count(), 0u);
     EXPECT_EQ(host.list2.Count(), 0u);

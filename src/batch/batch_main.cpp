@@ -15,21 +15,29 @@
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "engine/compare_driver.h"
+#include "engine/compare_result.h"
 #include "engine/line_list_compare.h"
 
 namespace lintrova {
 namespace {
 
-constexpr std::string_view kEquivalentText =
-    " INFORM01: The processed files compare as equivalent files. ";
-constexpr std::string_view kFilteredEquivalentText =
-    " INFORM01: The processed files compare as filtered equivalent files. ";
-constexpr std::string_view kDifferencesText =
-    " INFORM01: The processed files have differences            .";
-
-// The result text as RunCompare leaves it: cut at its maximum length.
-bool IsResult(const std::string& resultText, std::string_view text) {
-  return resultText == text.substr(0, kResultTextMax);
+// 0 when the files compare as equivalent, 1 when they differ, 2 when the
+// run went wrong or was stopped.
+int ExitStatus(CompareOutcome outcome) {
+  switch (outcome) {
+    case CompareOutcome::kEquivalent:
+    case CompareOutcome::kFilteredEquivalent:
+      return 0;
+    case CompareOutcome::kDifferent:
+      return 1;
+    case CompareOutcome::kStopped:
+    case CompareOutcome::kOpenFailed:
+    case CompareOutcome::kInvalidNumber:
+    case CompareOutcome::kInputChanged:
+    case CompareOutcome::kListRefused:
+      break;
+  }
+  return 2;
 }
 
 // 0, or the error number of the failed write.
@@ -142,19 +150,24 @@ int RunParsed(const BatchOptions& options) {
 
   CompareRun run(host);
   std::string resultText;
-  const int32_t runError =
+  CompareOutcome outcome =
       options.IsTicked("Clnc") ? RunLineListCompare(run, resultText) : RunCompare(run, resultText);
 
-  bool keepList2 = runError != kRunErrorInvalidNumber && !host.WriteFailed();
-  if (runError == kRunErrorInvalidNumber) Complain(std::string(kUsageHint));
+  bool keepList2 = outcome != CompareOutcome::kInvalidNumber && !host.WriteFailed();
+  if (outcome == CompareOutcome::kInvalidNumber) Complain(std::string(kUsageHint));
   if (!host.FinishOutputs(keepList2, message)) {
     if (!message.empty()) Complain(message);
     return 2;
   }
-  if (runError != 0 || host.LineRefused() || StopSignalReceived() || host.StopRequested()) return 2;
-  if (IsResult(resultText, kEquivalentText) || IsResult(resultText, kFilteredEquivalentText)) return 0;
-  if (IsResult(resultText, kDifferencesText)) return 1;
-  return 2;
+  // What the engine cannot see: a list that lost lines, and a stop or a
+  // failed write that came after the run's own result.
+  if (ExitStatus(outcome) != 2) {
+    if (host.LineRefused())
+      outcome = CompareOutcome::kListRefused;
+    else if (StopSignalReceived() || host.StopRequested())
+      outcome = CompareOutcome::kStopped;
+  }
+  return ExitStatus(outcome);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -332,7 +333,7 @@ void FreeLineTexts(CompareRun& run) {
   run.OldHalfArena.Reset();
 }
 
-void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
+CompareOutcome ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
   // A file that changed under the run makes the listing describe neither
   // its old nor its new contents for sure: said once per file, and the run
   // counts as troubled.
@@ -345,32 +346,35 @@ void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLeng
   }
   const TCompareOptions& o = run.Opt;
   const TCompareTotals& t = o.Totals;
-  std::string text;
+  CompareOutcome listed;
   if (run.host->StopRequested())
-    text = "INFORM01: The User requested a premature program stop. ";
+    listed = CompareOutcome::kStopped;
   else if (o.RunError == kRunErrorOpen)
-    text = " ERROR08: An input file could not be opened. No compare was made. ";
+    listed = CompareOutcome::kOpenFailed;
   else if (t.Reformatted + t.Inserted + t.Deleted >= 1)
-    text = " INFORM01: The processed files have differences            .";
+    listed = CompareOutcome::kDifferent;
   else if (o.DpActive || o.Icas || o.Rovr || o.CcolActive || o.PcmpNew || o.PcmpOld)
-    text = " INFORM01: The processed files compare as filtered equivalent files. ";
+    listed = CompareOutcome::kFilteredEquivalent;
   else
-    text = " INFORM01: The processed files compare as equivalent files. ";
+    listed = CompareOutcome::kEquivalent;
+  const std::string_view text = ResultText(listed);
   resultText = text.substr(0, maxLength);
   AppendResultLine(run, text);
   CloseInputFile(run.NewFile);
   CloseInputFile(run.OldFile);
+  // A stop outranks a change: the window reports the stop either way.
+  if (o.RunError == kRunErrorFileChanged && listed != CompareOutcome::kStopped) return CompareOutcome::kInputChanged;
+  return listed;
 }
 
-int32_t RunCompare(CompareRun& run, std::string& resultText) {
+CompareOutcome RunCompare(CompareRun& run, std::string& resultText) {
   PrepareRun(run);
   if (run.Opt.RunError == kRunErrorInvalidNumber) {
     resultText.clear();
-    return run.Opt.RunError;
+    return CompareOutcome::kInvalidNumber;
   }
   if (run.Opt.RunError == 0) ComparePasses(run);
-  ResultMessage(run, resultText, kResultTextMax);
-  return run.Opt.RunError;
+  return ResultMessage(run, resultText, kResultTextMax);
 }
 
 }  // namespace lintrova

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/compare_result.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -12,15 +13,15 @@ inline constexpr int32_t kRunErrorInvalidNumber = 16;  // an option text is not 
 inline constexpr int32_t kRunErrorFileChanged = 32;    // an input file changed during the run
 
 // Runs one compare (the line-list compare when Clnc is ticked is dispatched by
-// the caller). Fills resultText (at most 70 characters) and returns RunError.
-// On kRunErrorInvalidNumber nothing was compared and nothing was listed; the
-// message was shown through the host.
-int32_t RunCompare(CompareRun& run, std::string& resultText);
+// the caller). Fills resultText (at most 70 characters) and returns what the
+// run came to; RunError is left on the run as well. On kInvalidNumber nothing
+// was compared and nothing was listed; the message was shown through the host.
+CompareOutcome RunCompare(CompareRun& run, std::string& resultText);
 
 // Steps of RunCompare, shared with the line-list compare.
 void PrepareRun(CompareRun& run);
 void ComparePasses(CompareRun& run);
-void ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength);
+CompareOutcome ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength);
 void FreeLineTexts(CompareRun& run);
 
 }  // namespace lintrova

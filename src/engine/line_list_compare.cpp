@@ -998,17 +998,16 @@ void LineListPasses(CompareRun& run) {
   }
 }
 
-int32_t RunLineListCompare(CompareRun& run, std::string& resultText) {
+CompareOutcome RunLineListCompare(CompareRun& run, std::string& resultText) {
   PrepareRun(run);
   if (run.Opt.RunError == kRunErrorInvalidNumber) {
     FreeLineLists(run);
     resultText.clear();
-    return run.Opt.RunError;
+    return CompareOutcome::kInvalidNumber;
   }
   if (run.Opt.RunError == 0) LineListPasses(run);
   FreeLineLists(run);
-  ResultMessage(run, resultText, kResultTextMax);
-  return run.Opt.RunError;
+  return ResultMessage(run, resultText, kResultTextMax);
 }
 
 }  // namespace lintrova

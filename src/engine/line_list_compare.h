@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/compare_result.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -28,8 +29,8 @@ inline void PrefetchLine(const void* p) {
 }
 
 // The whole compare: options, files and lists, the pass, the result text
-// (at most 70 characters). Returns RunError.
-int32_t RunLineListCompare(CompareRun& run, std::string& resultText);
+// (at most 70 characters). RunError is left on the run as well.
+CompareOutcome RunLineListCompare(CompareRun& run, std::string& resultText);
 
 void LineListPasses(CompareRun& run);
 void ReadLineLists(CompareRun& run);

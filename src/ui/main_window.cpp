@@ -636,7 +636,7 @@ void TFrmMain::SetCompareButtonsEnabled(bool enabled) {
   for (QPushButton* button : {MnButBrowse, MnbutCompare, MnButExit, MnButViewResults}) button->setEnabled(enabled);
 }
 
-int32_t TFrmMain::RunSelectedCompare(std::string& resultText) {
+CompareOutcome TFrmMain::RunSelectedCompare(std::string& resultText) {
   if (PrCkCLnList->isChecked()) return RunLineListCompare(*lastRun_, resultText);
   return RunCompare(*lastRun_, resultText);
 }
@@ -683,16 +683,17 @@ void TFrmMain::MnbutCompareClick() {
   lastRun_ = std::make_unique<CompareRun>(*host_);
   std::string resultText;
   lastMessage_.clear();
-  const bool refused = RunSelectedCompare(resultText) == kRunErrorInvalidNumber;
+  const CompareOutcome outcome = RunSelectedCompare(resultText);
   host_->ShowProgress();
   // A run refused at its start compared nothing: the status says why, and
   // there is nothing to view.
-  MnEdPanStatus->setText(refused ? QStringLiteral("No compare was made. ") + lastMessage_
-                                 : QString::fromLatin1(resultText.data(), static_cast<qsizetype>(resultText.size())));
+  MnEdPanStatus->setText(outcome == CompareOutcome::kInvalidNumber
+                             ? QStringLiteral("No compare was made. ") + lastMessage_
+                             : QString::fromLatin1(resultText.data(), static_cast<qsizetype>(resultText.size())));
   if (ProgressEnabled) QCoreApplication::processEvents();
   SetCompareButtonsEnabled(true);
   running_ = false;
-  if (refused) {
+  if (outcome == CompareOutcome::kInvalidNumber) {
     MnButViewResults->setEnabled(false);
     if (closeAfterRun_) close();
     return;
@@ -702,7 +703,7 @@ void TFrmMain::MnbutCompareClick() {
     close();
     return;
   }
-  if (StopRequested) {
+  if (outcome == CompareOutcome::kStopped) {
     Message(QStringLiteral("Lintrv32 has been prematurely terminated due to User Request"));
     return;
   }

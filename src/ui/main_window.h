@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/compare_host.h"
+#include "engine/compare_result.h"
 #include "ui/settings_file.h"
 #include "ui/viewer_api.h"
 
@@ -246,8 +247,7 @@ class TFrmMain : public QWidget {
   void OnTabChanged(int index);
   void ApplyCommandLine(const QStringList& names);
   void SetCompareButtonsEnabled(bool enabled);
-  // Returns the run's error code.
-  int32_t RunSelectedCompare(std::string& resultText);
+  CompareOutcome RunSelectedCompare(std::string& resultText);
   void OpenHelp();
 
   QString settingsPath_;
