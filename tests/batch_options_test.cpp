@@ -548,6 +548,28 @@ TEST_F(BatchProgram, WindowRefusesOptionsItDoesNotKnow) {
   EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is written, the settings file included";
 }
 
+// No display, and a display named that does not answer (Qt would abort with
+// a core file there), get the same message and exit status 2.
+TEST_F(BatchProgram, WindowWithoutADisplayToOpenOn) {
+  for (const char* display : {"", ":97531"}) {
+    SCOPED_TRACE(display);
+    ProgramRun r;
+    {
+      ScopedEnv platform("QT_QPA_PLATFORM", "");
+      ScopedEnv wayland("WAYLAND_DISPLAY", "");
+      ScopedEnv x("DISPLAY", display);
+      ScopedEnv config("XDG_CONFIG_HOME", dir_.c_str());
+      r = RunProgram(dir_, {"a", "b"});
+    }
+    if (r.err.find("not available in this build") != std::string::npos) GTEST_SKIP() << "built without the window";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "lintrova: no display to open the window on; use --batch for a compare without a window "
+              "(see --help).\n");
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
+}
+
 TEST_F(BatchProgram, List2FolderThatCannotBeWrittenStopsBeforeTheCompare) {
   WriteFile(dir_ / "a", "x\n");
   ProgramRun r = RunProgram(dir_, {"--batch", "--list2", "nowhere/side", "a", "a"});

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "ui/window_main.h"
+
 // Where the installed module lies, relative to the program's folder.
 #ifndef LINTROVA_MODULE_FROM_BIN
 #define LINTROVA_MODULE_FROM_BIN "../lib/lintrova"
@@ -59,9 +61,7 @@ int main(int argc, char** argv) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((platform == nullptr || *platform == 0) && (display == nullptr || *display == 0) &&
         (wayland == nullptr || *wayland == 0)) {
-      std::fputs("lintrova: no display to open the window on; use --batch for a compare without a window "
-                 "(see --help).\n",
-                 stderr);
+      std::fputs(lintrova::ui::kNoDisplayMessage, stderr);
       return 2;
     }
     // The module is taken only from places fixed relative to the program's

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "ui/main_window.h"
 #include "ui/settings_file.h"
@@ -14,9 +18,52 @@
 static void InitHelpResource() { Q_INIT_RESOURCE(help); }
 
 namespace lintrova::ui {
+namespace {
+
+// A display that is named but does not answer (a stale DISPLAY, a server
+// gone) makes Qt give up with a fatal message and an abort while the
+// application is made. That is told as a missing display is, without the
+// platform's warnings that led up to it, which are held back until then.
+std::atomic<bool> gOpeningDisplay{false};
+QtMessageHandler gPreviousHandler = nullptr;
+struct HeldMessage {
+  QtMsgType type;
+  QString category, text;
+};
+std::vector<HeldMessage> gHeld;
+
+void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gPreviousHandler != nullptr)
+    gPreviousHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!gOpeningDisplay.load()) return PassOn(type, context, text);
+  if (type == QtFatalMsg) {
+    std::fputs(kNoDisplayMessage, stderr);
+    ::_exit(2);
+  }
+  gHeld.push_back({type, QString::fromUtf8(context.category), text});
+}
+
+void DisplayOpened() {
+  gOpeningDisplay = false;
+  for (const HeldMessage& m : gHeld) {
+    const QByteArray category = m.category.toUtf8();
+    PassOn(m.type, QMessageLogContext(nullptr, 0, nullptr, category.constData()), m.text);
+  }
+  gHeld.clear();
+}
+
+}  // namespace
 
 int RunWindow(int argc, char** argv) {
+  gOpeningDisplay = true;
+  gPreviousHandler = qInstallMessageHandler(StartupMessage);
   QApplication app(argc, argv);
+  DisplayOpened();
   InitHelpResource();
   QApplication::setApplicationName(QStringLiteral("lintrova"));
   // The application title names message boxes; it is not made the display
