@@ -52,6 +52,9 @@ TFrmChgFlag::TFrmChgFlag(QWidget* parent) : QWidget(parent, LegendFlags()) {
 
   auto* panel = new QWidget(this);
   panel->setObjectName(QStringLiteral("LegendPanel"));
+  // The legend shows the colours as the listing does, on its own light page.
+  UseListingPalette(panel);
+  panel->setAutoFillBackground(true);
   auto* grid = new QGridLayout(panel);
   grid->setVerticalSpacing(2);
   QFont flagFont = ListingFont(9);

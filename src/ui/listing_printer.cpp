@@ -7,6 +7,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <string>
 
 #include "ui/result_model.h"
@@ -110,6 +111,11 @@ bool PrintColorLines(QPrinter& printer, const ColorLines& lines, const QString& 
   QTextDocument doc;
   doc.setDefaultFont(ListingFont(8));
   doc.setUndoRedoEnabled(false);
+  // A row wider than the page is cut at its edge, as plain printing does: a
+  // wrapped row would put its line reference under the text.
+  QTextOption option = doc.defaultTextOption();
+  option.setWrapMode(QTextOption::NoWrap);
+  doc.setDefaultTextOption(option);
   QTextCursor cursor(&doc);
   QTextCharFormat format;
   format.setFont(ListingFont(8));

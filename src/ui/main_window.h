@@ -41,7 +41,6 @@ class TFileDrag;
 class HelpWindow;
 
 // Design texts shown by the window.
-inline const QString kApplicationTitle = QStringLiteral("Lintrova32 V4.2");
 inline const QString kVersionLabel = QStringLiteral("Lintrv32  V4.2 -");
 inline const QString kVersionText = QStringLiteral(" V4.2 ");
 inline const QString kReleaseDate = QStringLiteral("August 30, 1998");

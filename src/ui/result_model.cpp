@@ -139,6 +139,34 @@ class RulerHeader : public QHeaderView {
 
 }  // namespace
 
+void UseListingPalette(QWidget* widget) {
+  // The change colours are chosen for a light page: a dark desktop theme
+  // must not put them on a dark one.
+  QPalette pal = widget->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(group, QPalette::Base, Qt::white);
+    pal.setColor(group, QPalette::AlternateBase, Qt::white);
+    pal.setColor(group, QPalette::Window, Qt::white);
+    pal.setColor(group, QPalette::Text, colors::kBlack);
+    pal.setColor(group, QPalette::WindowText, colors::kBlack);
+    pal.setColor(group, QPalette::Button, QColor(240, 240, 240));
+    pal.setColor(group, QPalette::ButtonText, colors::kBlack);
+    pal.setColor(group, QPalette::Mid, QColor(160, 160, 160));
+  }
+  widget->setPalette(pal);
+}
+
+void WidenForTitle(QMessageBox& box) {
+  // A short text makes a box too narrow for its title, which the window
+  // manager then cuts down; the box sizes itself, so a spacer in its grid
+  // sets the least width: the title and room for the title bar's buttons.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 QColor LineColor(ColorRule rule, std::string_view line) {
   QColor heading;
   switch (rule) {
@@ -259,7 +287,8 @@ ViewerDialogs ViewerDialogs::Defaults(QWidget* owner) {
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   };
   d.showMessage = [owner](const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, owner);
+    WidenForTitle(box);
     box.exec();
   };
   d.choosePrinter = [owner](QPrinter& printer) {
@@ -337,6 +366,23 @@ ResultView::ResultView(ColorRule rule, QWidget* parent) : QTableView(parent), mo
   horizontalHeader()->setHighlightSections(false);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ResultView::TopRowChanged);
   SetFontSize(8);
+  UseListingPalette(this);
+  UseListingPalette(horizontalHeader());
+}
+
+QModelIndex ResultView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // One column: Home and End go to the first and last row, as with Ctrl.
+  if (action == MoveHome || action == MoveEnd) {
+    const int count = Count();
+    if (count == 0) return {};
+    return model_->index(action == MoveHome ? 0 : count - 1, 0);
+  }
+  return QTableView::moveCursor(action, modifiers);
+}
+
+void ResultView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  UpdateColumnWidth();
 }
 
 void ResultView::SetList(const MemoryResultList* list) {
@@ -399,7 +445,10 @@ void ResultView::UpdateColumnWidth() {
   int digits = 4;
   for (long long n = Count(); n > 9999; n /= 10) ++digits;
   const int chars = std::max<int>(static_cast<int>(model_->HeaderText().size()), digits + 2 + 132) + 1;
-  setColumnWidth(0, fm.horizontalAdvance(QString(chars, QLatin1Char('X'))) + 2 * kTextMargin);
+  // At least as wide as the list, so that a selected row is marked across
+  // the whole width.
+  setColumnWidth(0, std::max(fm.horizontalAdvance(QString(chars, QLatin1Char('X'))) + 2 * kTextMargin,
+                             viewport()->width()));
 }
 
 // ---------------------------------------------------------------------------
@@ -408,9 +457,12 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Find"));
   setModal(false);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
+  auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+  grid->addWidget(label, 0, 0);
   edit = new QLineEdit(this);
   edit->setObjectName(QStringLiteral("FindText"));
+  // The buddy turns the ampersand into the Alt+N mnemonic of the field.
+  label->setBuddy(edit);
   grid->addWidget(edit, 0, 1, 1, 2);
   matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
   matchCase->setEnabled(false);

@@ -18,9 +18,11 @@
 
 #include "engine/compare_host.h"
 #include "listing/display_text.h"
+#include "ui/viewer_api.h"
 
 class QCheckBox;
 class QLineEdit;
+class QMessageBox;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
@@ -74,6 +76,12 @@ int PreviousChange(const MemoryResultList* list, int selected);
 // Reads a whole number the way the font size boxes accept it.
 bool ParseWholeNumber(const QString& text, int& value);
 QString NotAnIntegerText(const QString& text);
+
+// Light page colours for a listing or the legend, whatever the desktop theme.
+void UseListingPalette(QWidget* widget);
+
+// Gives a message box the width its title needs.
+void WidenForTitle(QMessageBox& box);
 
 // The dialogs and messages a viewer uses. Defaults open the real dialogs;
 // tests replace them.
@@ -140,6 +148,10 @@ class ResultView : public QTableView {
 
  signals:
   void TopRowChanged(int top);
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void UpdateColumnWidth();

@@ -63,6 +63,7 @@ TFrmVSplit::TFrmVSplit(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
                        QStringLiteral("Omit Reference Numbers in Printer Output"));
   VsPrintNoRefNum = new QCheckBox(this);
   VsPrintNoRefNum->setObjectName(QStringLiteral("VsPrintNoRefNum"));
+  VsPrintNoRefNum->setAccessibleName(QStringLiteral("Print No Ref#"));  // its caption is a separate label
 
   VsLblTitle = Label(this, "VsLblTitle", QString());
   SetTextColor(VsLblTitle, colors::kNavy);
@@ -89,7 +90,7 @@ TFrmVSplit::TFrmVSplit(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
     Splitter1->handle(1)->setPalette(pal);
     Splitter1->handle(1)->setAutoFillBackground(true);
   }
-  for (ResultView* v : {VsListbox2, VsListbox3}) v->SetHeaderColor(palette().color(QPalette::ButtonText));
+  for (ResultView* v : {VsListbox2, VsListbox3}) v->SetHeaderColor(colors::kBlack);
   SetLeftWidth(281);
 
   const QFont fixed = ListingFont(9);

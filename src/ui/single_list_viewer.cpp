@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -20,9 +21,25 @@
 
 namespace lintrova::ui {
 
+namespace {
+
+// Enter in a size box applies the size (the field's editingFinished) and
+// goes no further: the viewer's default button would close the viewer.
+class FontSizeBox final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QComboBox::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+  }
+};
+
+}  // namespace
 
 QComboBox* MakeFontSizeBox(QWidget* parent, const char* name, bool withSix, const QString& hint) {
-  auto* box = new QComboBox(parent);
+  auto* box = new FontSizeBox(parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
@@ -84,15 +101,19 @@ TFrmSingle::TFrmSingle(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   Label2 = Label(this, "Label2", QStringLiteral("Print No Ref#"), fontHint);
   LsPrintNoRefNum = new QCheckBox(this);
   LsPrintNoRefNum->setObjectName(QStringLiteral("LsPrintNoRefNum"));
+  // Controls without a caption of their own get a name for screen readers.
+  LsPrintNoRefNum->setAccessibleName(QStringLiteral("Print No Ref#"));
   LsLblNxtChg = Label(this, "LsLblNxtChg", QStringLiteral("Nxt Chg Seq."), QStringLiteral("Find next changed line in list box"));
   BitChngDown = new QToolButton(this);
   BitChngDown->setObjectName(QStringLiteral("BitChngDown"));
   BitChngDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   BitChngDown->setToolTip(QStringLiteral("Highlight next but different type of changed line."));
+  BitChngDown->setAccessibleName(QStringLiteral("Next change"));
   BitChngUp = new QToolButton(this);
   BitChngUp->setObjectName(QStringLiteral("BitChngUp"));
   BitChngUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   BitChngUp->setToolTip(QStringLiteral("Highlight previous but different type of changed line."));
+  BitChngUp->setAccessibleName(QStringLiteral("Previous change"));
 
   LsLblTitle = Label(this, "LsLblTitle", QString());
   SetTextColor(LsLblTitle, colors::kNavy);

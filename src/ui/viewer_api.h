@@ -10,6 +10,10 @@ class QWidget;
 
 namespace lintrova::ui {
 
+// The title of the program's message boxes, the main window's and the
+// viewers' alike.
+inline const QString kApplicationTitle = QStringLiteral("Lintrova32 V4.2");
+
 // Viewer positions, sizes and font sizes as the settings file keeps them
 // (decimal texts of at most 4 characters, font sizes at most 2).
 struct ViewerSettings {

@@ -7,10 +7,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "ui/legend_window.h"
 #include "ui/listing_printer.h"
+#include "ui/listing_save.h"
 #include "ui/result_model.h"
 #include "ui/side_by_side_viewer.h"
 #include "ui/single_list_viewer.h"
@@ -310,6 +314,65 @@ TEST(SingleViewer, FontSizeBoxRefusesANonNumber) {
   EXPECT_EQ(f.messages[0], QStringLiteral("'1x' is not a valid integer value"));
 }
 
+// Enter applies a typed size and leaves the viewer open, though Return is
+// the viewer's default button.
+TEST(SingleViewer, EnterInTheSizeBoxOnlyAppliesTheSize) {
+  SingleFixture f(Numbered(5));
+  QLineEdit* edit = f.viewer.LsCBLBFontSz->lineEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("11"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(f.viewer.VLbListbox1->FontSize(), 11);
+  EXPECT_TRUE(f.viewer.isVisible());
+  EXPECT_TRUE(f.messages.empty());
+}
+
+// Home and End move to the first and last row; a selected row is marked
+// across the whole width of a list wider than its text.
+TEST(SingleViewer, HomeEndAndAFullWidthSelection) {
+  SingleFixture f(Numbered(40));
+  ResultView* view = f.viewer.VLbListbox1;
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(f.Selected(), 39);
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(f.Selected(), 0);
+  f.viewer.resize(3000, 450);
+  Settle();
+  EXPECT_GE(view->columnWidth(0), view->viewport()->width());
+}
+
+// The Find dialog's label carries the Alt+N mnemonic of its field, and the
+// viewers' message boxes are titled as the main window's are, wide enough
+// to show the title.
+TEST(SingleViewer, FindLabelMnemonicAndMessageTitle) {
+  SingleFixture f(Numbered(3));
+  f.viewer.LsButFind->click();
+  FindDialog* find = f.viewer.FindDialog1;
+  ASSERT_NE(find, nullptr);
+  Settle();
+  find->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == find; }, 2000));
+  find->findNextButton->setFocus();
+  QTest::keyClick(find, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(find->edit->hasFocus());
+  find->hide();
+
+  QString title;
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = box->windowTitle();
+      width = box->width();
+      box->accept();
+    }
+  });
+  ViewerDialogs::Defaults(&f.viewer).showMessage(QStringLiteral("Text Not Found"));
+  EXPECT_EQ(title, kApplicationTitle);
+  EXPECT_GT(width, f.viewer.fontMetrics().horizontalAdvance(kApplicationTitle) + 100);
+}
+
 TEST(SingleViewer, AMillionRowsOpenOnTheVirtualList) {
   SingleFixture f(Numbered(1000000, "    "));
   EXPECT_EQ(f.viewer.VLbListbox1->Count(), 1000000);
@@ -442,6 +505,44 @@ TEST(SplitViewer, RightRowsBeyondTheLeftListAreNotSearched) {
 
 // ---------------------------------------------------------------------------
 // Settings, showing and the legend
+
+// The listing and the legend keep their own light page under a dark theme,
+// where the change colours read as they should.
+TEST(Viewers, ListingAndLegendStayLightUnderADarkTheme) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) dark.setColor(role, QColor(30, 30, 30));
+  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) dark.setColor(role, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  {
+    SplitFixture f(Numbered(3), Numbered(3));
+    TFrmChgFlag legend;
+    for (ResultView* view : {f.viewer.VsListbox2, f.viewer.VsListbox3}) {
+      EXPECT_EQ(view->palette().color(QPalette::Base), QColor(Qt::white));
+      EXPECT_EQ(view->palette().color(QPalette::HighlightedText), dark.color(QPalette::HighlightedText));
+      EXPECT_GT(view->horizontalHeader()->palette().color(QPalette::Button).lightness(), 200);
+      EXPECT_EQ(view->Model()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), colors::kBlack);
+    }
+    auto* panel = legend.findChild<QWidget*>(QStringLiteral("LegendPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->autoFillBackground());
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(Qt::white));
+    auto* blank = legend.findChild<QLabel*>(QStringLiteral("LegendFlag0"));
+    auto* inserted = legend.findChild<QLabel*>(QStringLiteral("LegendFlag1"));
+    EXPECT_EQ(blank->palette().color(QPalette::WindowText), colors::kBlack);
+    EXPECT_EQ(inserted->palette().color(QPalette::WindowText), colors::kBlue);
+  }
+  QApplication::setPalette(before);
+}
+
+TEST(Viewers, UncaptionedControlsHaveAccessibleNames) {
+  SingleFixture f(Numbered(3));
+  SplitFixture s(Numbered(3), Numbered(3));
+  EXPECT_EQ(f.viewer.BitChngDown->accessibleName(), QStringLiteral("Next change"));
+  EXPECT_EQ(f.viewer.BitChngUp->accessibleName(), QStringLiteral("Previous change"));
+  EXPECT_EQ(f.viewer.LsPrintNoRefNum->accessibleName(), QStringLiteral("Print No Ref#"));
+  EXPECT_EQ(s.viewer.VsPrintNoRefNum->accessibleName(), QStringLiteral("Print No Ref#"));
+}
 
 TEST(Viewers, StoredGeometryIsAppliedUntilTheFirstTextThatIsNoNumber) {
   ViewerSettings s;
@@ -628,6 +729,25 @@ TEST(Printing, ViewerPrintsBothListsToPdf) {
   f.viewer.ColorPrintTo(color);
   EXPECT_GE(PdfPages(dir.filePath(QStringLiteral("color.pdf"))), 1);
   EXPECT_GE(PdfPages(dir.filePath(QStringLiteral("color-2.pdf"))), 1);  // the second job
+}
+
+// Colour printing cuts a row at the page edge as plain printing does: rows
+// wider than the page take no more pages than short ones.
+TEST(Printing, ColourPrintDoesNotWrapLongRows) {
+  QTemporaryDir dir;
+  const auto pages = [&](const std::string& text) {
+    MemoryResultList list;
+    for (int i = 0; i < 150; ++i) list.AppendAlways("I - " + text);
+    const QString path = dir.filePath(QString::fromStdString(text.substr(0, 1)) + QStringLiteral(".pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    EXPECT_TRUE(PrintColorLines(printer, SingleColorDocument(QStringLiteral("T"), &list, true), QStringLiteral("job")));
+    return PdfPages(path);
+  };
+  const int shortPages = pages("s");
+  EXPECT_GE(shortPages, 1);
+  EXPECT_EQ(pages("l" + std::string(300, 'x')), shortPages);
 }
 
 TEST(Printing, PrintDialogCancelPrintsNothing) {
