@@ -238,7 +238,7 @@ TFrmMain::TFrmMain(const QString& settingsPath, const QStringList& commandLineNa
   MainSettings settings;
   QString loadMessage;
   const LoadResult loaded = LoadSettingsFile(settingsPath_, settings, loadMessage);
-  if (loaded == LoadResult::Loaded) ApplySettings(settings);
+  if (loaded == LoadResult::Loaded || loaded == LoadResult::LoadedPart) ApplySettings(settings);
   SkipSummary = true;
   ShowPage(0);
   hintsShown_ = !MnCkTurnOffHint->isChecked();
@@ -254,7 +254,7 @@ TFrmMain::TFrmMain(const QString& settingsPath, const QStringList& commandLineNa
   FileDrag1->SetEnableDrop(true);
   ApplyCommandLine(commandLineNames);
   setWindowTitle(kWindowCaption);
-  if (loaded == LoadResult::Unreadable) Message(loadMessage);
+  if (loaded == LoadResult::Unreadable || loaded == LoadResult::LoadedPart) Message(loadMessage);
 }
 
 TFrmMain::~TFrmMain() {

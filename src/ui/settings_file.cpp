@@ -1,5 +1,13 @@
 #include "ui/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -237,21 +245,44 @@ QString SettingsFileText(const MainSettings& s) {
 }
 
 LoadResult LoadSettingsFile(const QString& path, MainSettings& settings, QString& message) {
-  QFile file(path);
-  if (!file.exists()) return LoadResult::NoFile;
-  if (!file.open(QIODevice::ReadOnly)) {
+  const QByteArray native = QFile::encodeName(path);
+  // Without blocking: a FIFO there would wait for a writer for ever.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return LoadResult::NoFile;
+  auto unreadable = [&](const QString& why) {
     message = QStringLiteral("The settings file \"%1\" could not be read (%2). Default settings are used.")
-                  .arg(path, file.errorString());
+                  .arg(path, why);
+    if (fd >= 0) ::close(fd);
     return LoadResult::Unreadable;
+  };
+  if (fd < 0) return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+  if (S_ISDIR(st.st_mode)) return unreadable(QString::fromLocal8Bit(std::strerror(EISDIR)));
+  // A device or FIFO (/dev/zero, say) may never end.
+  if (!S_ISREG(st.st_mode)) return unreadable(QStringLiteral("not a regular file"));
+  QByteArray bytes(static_cast<qsizetype>(kSettingsReadLimit) + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    if (n == 0) break;
+    got += n;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    message = QStringLiteral("The settings file \"%1\" could not be read (%2). Default settings are used.")
-                  .arg(path, file.errorString());
-    return LoadResult::Unreadable;
+  ::close(fd);
+  bytes.truncate(got);
+  LoadResult result = LoadResult::Loaded;
+  if (got > kSettingsReadLimit) {
+    // Only whole lines of the part read count.
+    bytes.truncate(std::max<qsizetype>(0, bytes.lastIndexOf('\n', kSettingsReadLimit - 1) + 1));
+    message = QStringLiteral("The settings file \"%1\" is larger than %2 KiB; the rest of it was not read.")
+                  .arg(path)
+                  .arg(kSettingsReadLimit / 1024);
+    result = LoadResult::LoadedPart;
   }
   ApplySettingsLines(ReadIniSection(QString::fromUtf8(bytes), kSettingsSection), settings);
-  return LoadResult::Loaded;
+  return result;
 }
 
 bool SaveSettingsFile(const QString& path, const MainSettings& settings, QString& message) {

@@ -67,10 +67,15 @@ void ApplySettingsLines(const std::vector<std::pair<QString, QString>>& lines, M
 // the write order.
 QString SettingsFileText(const MainSettings& settings);
 
-enum class LoadResult { Loaded, NoFile, Unreadable };
+enum class LoadResult { Loaded, LoadedPart, NoFile, Unreadable };
+
+// The file is a few kilobytes; a larger one is read this far (whole lines).
+inline constexpr qsizetype kSettingsReadLimit = 64 * 1024;
 
 // Reads the file into settings (which keep their defaults where the file
-// says nothing). On Unreadable, message says why.
+// says nothing), never waiting on a FIFO or reading a device. On Unreadable
+// (and LoadedPart, when only its first kSettingsReadLimit bytes were read),
+// message says why.
 LoadResult LoadSettingsFile(const QString& path, MainSettings& settings, QString& message);
 
 // Writes the file through a temporary file renamed into place, creating the

@@ -1,7 +1,10 @@
 // The settings file: the INI service's reading, the read rules of every key,
 // a round trip of all keys, hand-edited bad lines, unreadable and unwritable
 // places, and the window writing at close what the next window reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "ui/main_window.h"
 #include "ui/settings_file.h"
@@ -342,6 +349,62 @@ TEST(SettingsFile, UnreadableFileGivesDefaultsAndAMessage) {
   EXPECT_EQ(messages.size(), 1);
   EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("None"));
   EXPECT_EQ(w.MnCbListType->currentText(), QStringLiteral("Chng"));
+}
+
+// A FIFO, a device or a file of many megabytes where the settings file
+// should be: the window neither waits for a writer nor reads without end.
+// A large file is read to its first 64 KiB, in whole lines, with a message.
+TEST(SettingsFile, EndlessOrHugeFilesAreNotReadWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("fifo.ini");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Should the load wait on the FIFO, a writer comes after a while and lets
+  // it go on, so the test fails instead of hanging.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool loaded = false;
+  std::thread releaser([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return loaded; })) return;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  MainSettings s;
+  QString message;
+  const LoadResult fromFifo = LoadSettingsFile(fifo, s, message);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    loaded = true;
+  }
+  cv.notify_one();
+  releaser.join();
+  EXPECT_EQ(fromFifo, LoadResult::Unreadable);
+  EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+
+  const QString zero = dir.filePath("zero.ini");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  message.clear();
+  EXPECT_EQ(LoadSettingsFile(zero, s, message), LoadResult::Unreadable);
+  EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+
+  const QString huge = dir.filePath(kSettingsFileName);
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Lintrv32]\r\nNewFileNm=/first\r\n");
+    const QByteArray junk = QByteArray("Junk=") + QByteArray(90, 'j') + "\r\n";
+    for (int k = 0; k < 20000; ++k) f.write(junk);
+    f.write("OldFileNm=/past/the/limit\r\n");
+  }
+  QStringList messages;
+  TFrmMain::Services services;
+  services.message = [&](const QString& text) { messages << text; };
+  TFrmMain w(huge, {}, services);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("larger than 64 KiB"))) << messages[0].toStdString();
+  EXPECT_EQ(w.MnCbNewFileNm->currentText(), QStringLiteral("/first"));
+  EXPECT_EQ(w.MnCbOldFileNm->currentText(), QString());
 }
 
 }  // namespace
