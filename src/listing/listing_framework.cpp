@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input_reader.h"
+#include "listing/change_flags.h"
 #include "listing/line_list_listing.h"
 #include "listing/sequential_listing.h"
 #include "listing/statistics.h"
@@ -102,23 +103,31 @@ void RouteLine(CompareRun& run, std::string_view line, bool newSide) {
     if (!o.Sbsl && !o.Clnc) {
       Store(run, list1, clean);
     } else {
-      const std::string_view flag = clean.substr(0, 3);
-      if (flag == "   ") {
-        if (o.Clnc) {
+      const ChangeFlag* flag = FindChangeFlag(clean);
+      switch (flag == nullptr ? FlagList::kNone : flag->List) {
+        case FlagList::kBoth:
+          if (o.Clnc) {
+            Store(run, newSide ? list1 : list2, clean);
+          } else {
+            BalanceResultLists(run);
+            if (Store(run, list1, clean)) Store(run, list2, clean);
+          }
+          break;
+        case FlagList::kNewPadded:
+          if (!o.Clnc) BalanceResultLists(run);
+          if (Store(run, list1, clean) && !o.Lorl && !o.Clnc) Store(run, list2, " ");
+          break;
+        case FlagList::kOld:
+          Store(run, list2, clean);
+          break;
+        case FlagList::kNew:
+          Store(run, list1, clean);
+          break;
+        case FlagList::kSide:
           Store(run, newSide ? list1 : list2, clean);
-        } else {
-          BalanceResultLists(run);
-          if (Store(run, list1, clean)) Store(run, list2, clean);
-        }
-      } else if (flag == "RN-") {
-        if (!o.Clnc) BalanceResultLists(run);
-        if (Store(run, list1, clean) && !o.Lorl && !o.Clnc) Store(run, list2, " ");
-      } else if (flag == "RO-" || flag == "D -" || flag == "DM-" || flag == "XO-") {
-        Store(run, list2, clean);
-      } else if (flag == "I -" || flag == "IM-" || flag == "XN-") {
-        Store(run, list1, clean);
-      } else if (flag == "XR-") {
-        Store(run, newSide ? list1 : list2, clean);
+          break;
+        case FlagList::kNone:
+          break;
       }
     }
   }

@@ -12,12 +12,6 @@ namespace lintrova::ui {
 
 namespace {
 
-struct LegendRow {
-  const char* flag;
-  const char* meaning;
-  QColor color;  // invalid: the default text colour
-};
-
 Qt::WindowFlags LegendFlags() {
   return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
@@ -29,19 +23,6 @@ TFrmChgFlag::TFrmChgFlag(QWidget* parent) : QWidget(parent, LegendFlags()) {
   setObjectName(QStringLiteral("FrmChgFlag"));
   setWindowTitle(QStringLiteral("Lintrova Change Flagging Legend"));
   setFixedSize(494, 316);
-
-  const LegendRow rows[] = {
-      {"Blank ", "Matched line. Both new and old file lines compare equal. ", QColor()},
-      {"I -", "Inserted line in new file.  Absent (sequentially) from old file.", colors::kBlue},
-      {"D -", "Deleted line from old file.  Absent (sequentially ) from new file.", colors::kRed},
-      {"IM-", "Inserted new file moved line.  Matched but out of sequence.", colors::kBlue},
-      {"DM-", "Deleted old file moved line.  Matched but out of sequence.", colors::kRed},
-      {"RN-", "Reformatted new file line.  Same data content as old line.", colors::kBlue},
-      {"RO-", "Reformatted old file line.  Same data content as new line.", colors::kRed},
-      {"XN-", "Duplicate New Line in Clnc (Compare Line Lists) Option.", colors::kBlue},
-      {"XO-", "Duplicate Old Line in Clnc (Compare Line Lists) Option.", colors::kRed},
-      {"XR-", "Duplicate Refm New/Old Line in (Compare Line Lists) Option.", colors::kBlue},
-  };
 
   auto* outer = new QVBoxLayout(this);
   auto* heading = new QLabel(QStringLiteral("Change Flagging ID Column  Keys :"), this);
@@ -63,17 +44,19 @@ TFrmChgFlag::TFrmChgFlag(QWidget* parent) : QWidget(parent, LegendFlags()) {
   textFont.setStyleHint(QFont::SansSerif);
   textFont.setBold(true);
   int r = 0;
-  for (const auto& row : rows) {
-    auto* flag = new QLabel(QString::fromLatin1(row.flag), panel);
-    auto* meaning = new QLabel(QString::fromLatin1(row.meaning), panel);
+  for (const ChangeFlag& row : kChangeFlags) {
+    if (row.Meaning.empty()) continue;
+    auto* flag = new QLabel(QString::fromLatin1(row.Label.data(), static_cast<qsizetype>(row.Label.size())), panel);
+    auto* meaning =
+        new QLabel(QString::fromLatin1(row.Meaning.data(), static_cast<qsizetype>(row.Meaning.size())), panel);
     flag->setObjectName(QStringLiteral("LegendFlag%1").arg(r));
     meaning->setObjectName(QStringLiteral("LegendText%1").arg(r));
     flag->setFont(flagFont);
     meaning->setFont(textFont);
-    if (row.color.isValid()) {
+    if (const QColor color = FlagColor(row.Legend); color.isValid()) {
       for (QLabel* label : {flag, meaning}) {
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, row.color);
+        pal.setColor(QPalette::WindowText, color);
         label->setPalette(pal);
       }
     }

@@ -71,11 +71,16 @@ enum class RowClass { Break, Insert, Delete, Other };
 enum class Side { None, Insert, Delete };
 
 RowClass Classify(std::string_view line) {
-  // An empty line is no change either.
+  // An empty line is no change either, nor is a heading.
   if (line.empty() || line[0] == ' ') return RowClass::Break;
   if (FlagIs(line, {"New", "Old", "ID "})) return RowClass::Break;
-  if (FlagIs(line, {"I -", "IM-", "RN-"})) return RowClass::Insert;
-  if (FlagIs(line, {"D -", "DM-", "RO-"})) return RowClass::Delete;
+  const ChangeFlag* flag = FindChangeFlag(line);
+  switch (flag == nullptr ? FlagStep::kOther : flag->Step) {
+    case FlagStep::kBreak: return RowClass::Break;
+    case FlagStep::kInsert: return RowClass::Insert;
+    case FlagStep::kDelete: return RowClass::Delete;
+    case FlagStep::kOther: break;
+  }
   return RowClass::Other;
 }
 
@@ -167,26 +172,26 @@ void WidenForTitle(QMessageBox& box) {
                 grid->columnCount());
 }
 
-QColor LineColor(ColorRule rule, std::string_view line) {
-  QColor heading;
-  switch (rule) {
-    case ColorRule::Single:
-      if (FlagIs(line, {"D -", "DM-", "RO-"})) return colors::kRed;
-      if (FlagIs(line, {"I -", "IM-", "RN-"})) return colors::kBlue;
-      break;
-    case ColorRule::Left:
-      if (FlagIs(line, {"I -", "IM-"})) return colors::kBlue;
-      if (FlagIs(line, {"XN-"})) return colors::kRed;
-      if (FlagIs(line, {"RN-", "XR-"})) return colors::kTeal;
-      if (FlagIs(line, {"***"})) return colors::kPurple;
-      break;
-    case ColorRule::Right:
-      if (FlagIs(line, {"D -", "DM-"})) return colors::kRed;
-      if (FlagIs(line, {"XO-"})) return colors::kBlue;
-      if (FlagIs(line, {"RO-", "XR-"})) return colors::kMaroon;
-      if (FlagIs(line, {"***"})) return colors::kPurple;
-      break;
+QColor FlagColor(ColourRole role) {
+  switch (role) {
+    case ColourRole::kNew: return colors::kBlue;
+    case ColourRole::kOld: return colors::kRed;
+    case ColourRole::kNewReformat: return colors::kTeal;
+    case ColourRole::kOldReformat: return colors::kMaroon;
+    case ColourRole::kMarker: return colors::kPurple;
+    case ColourRole::kPlain: break;
   }
+  return QColor();
+}
+
+QColor LineColor(ColorRule rule, std::string_view line) {
+  if (const ChangeFlag* flag = FindChangeFlag(line)) {
+    const ColourRole role = rule == ColorRule::Single ? flag->Single
+                            : rule == ColorRule::Left ? flag->Left
+                                                      : flag->Right;
+    if (role != ColourRole::kPlain) return FlagColor(role);
+  }
+  QColor heading;
   if (HeadingColor(line, heading)) return heading;
   return colors::kBlack;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/compare_host.h"
+#include "listing/change_flags.h"
 #include "listing/display_text.h"
 #include "ui/viewer_api.h"
 
@@ -43,6 +44,9 @@ inline const QColor kMaroon{128, 0, 0};
 inline const QColor kNavy{0, 0, 128};
 inline const QColor kBlack{0, 0, 0};
 }  // namespace colors
+
+// The colour of a change flag's role; invalid for kPlain.
+QColor FlagColor(ColourRole role);
 
 // Colour of a report line by its flag column and heading prefixes.
 QColor LineColor(ColorRule rule, std::string_view line);
