@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "listing/changed_pairs.h"
+
 namespace lintrova::ui {
 
 namespace {
@@ -114,10 +116,25 @@ class RowDelegate : public QStyledItemDelegate {
     }
     p->save();
     p->setFont(opt.font);
-    p->setPen(pen);
     const QFontMetrics fm(opt.font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int x = opt.rect.left() + kTextMargin;
+    if (const auto* model = qobject_cast<const ResultModel*>(index.model())) {
+      const auto stretches = model->RowHighlights(index.row());
+      if (!stretches.empty()) {
+        const QColor background = selected ? opt.palette.color(QPalette::Active, QPalette::Highlight)
+                                            : opt.palette.color(QPalette::Base);
+        const QColor tint = HighlightTint(pen, background);
+        for (const auto& [begin, end] : stretches) {
+          const int left = x + fm.horizontalAdvance(text.left(begin));
+          const int right = x + fm.horizontalAdvance(text.left(end));
+          p->fillRect(QRect(left, opt.rect.top(), right - left, opt.rect.height()), tint);
+        }
+      }
+    }
+    p->setPen(pen);
     const int y = opt.rect.top() + (opt.rect.height() - fm.height()) / 2 + fm.ascent();
-    p->drawText(opt.rect.left() + kTextMargin, y, index.data(Qt::DisplayRole).toString());
+    p->drawText(x, y, text);
     p->restore();
   }
 };
@@ -222,6 +239,15 @@ std::string RowBytes(ColorRule rule, const MemoryResultList* list, long long i) 
   return out;
 }
 
+QColor HighlightTint(const QColor& lineColor, const QColor& background) {
+  // A quarter of the line's colour: clearly marked, and dark text stays
+  // readable on it.
+  constexpr int kShare = 64;
+  auto mix = [](int a, int b) { return (a * (256 - kShare) + b * kShare) / 256; };
+  return QColor(mix(background.red(), lineColor.red()), mix(background.green(), lineColor.green()),
+                mix(background.blue(), lineColor.blue()));
+}
+
 QFont ListingFont(int pointSize) {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
@@ -323,6 +349,45 @@ void ResultModel::SetHeaderText(const QString& text) {
   emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
+void ResultModel::SetPairing(const MemoryResultList* opposite, bool fullSource) {
+  opposite_ = opposite;
+  fullSource_ = fullSource;
+}
+
+std::vector<std::pair<int, int>> ResultModel::RowHighlights(int row) const {
+  std::vector<std::pair<int, int>> out;
+  if (!highlights_ || !InRange(list_, row)) return out;
+  const auto r = static_cast<std::size_t>(row);
+  const std::string_view line = list_->Line(r);
+  std::string_view partner;
+  bool lineIsNew = rule_ == ColorRule::Left;
+  if (rule_ == ColorRule::Single) {
+    const long long p = PairedRow(*list_, r);
+    if (p < 0) return out;
+    partner = list_->Line(static_cast<std::size_t>(p));
+    lineIsNew = p > row;  // the New line comes first
+  } else {
+    if (!opposite_ || r >= opposite_->Count()) return out;
+    partner = opposite_->Line(r);
+    if (!(lineIsNew ? OppositeRowsPaired(line, partner) : OppositeRowsPaired(partner, line))) return out;
+  }
+  const CharDiffResult diff = lineIsNew ? PairDiff(line, partner, fullSource_) : PairDiff(partner, line, fullSource_);
+  const auto& stretches = lineIsNew ? diff.NewStretches : diff.OldStretches;
+  if (stretches.empty()) return out;
+  // Byte offsets into the line to positions in the shown text, which starts
+  // with the ASCII row number.
+  std::string number;
+  AppendRowNumber(number, row + 1LL);
+  const bool utf8 = IsValidUtf8(line);
+  auto position = [&](std::size_t offset) {
+    const auto head = static_cast<int>(number.size());
+    if (!utf8) return head + static_cast<int>(offset);
+    return head + static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(offset)).size());
+  };
+  for (const TextStretch& s : stretches) out.emplace_back(position(s.Begin), position(s.End));
+  return out;
+}
+
 int ResultModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   // A view cannot address more rows than an int holds.
@@ -398,6 +463,11 @@ void ResultView::SetList(const MemoryResultList* list) {
 void ResultView::SetHeaderText(const QString& text) {
   model_->SetHeaderText(text);
   UpdateColumnWidth();
+}
+
+void ResultView::SetHighlights(bool on) {
+  model_->SetHighlights(on);
+  viewport()->update();
 }
 
 void ResultView::SetHeaderColor(const QColor& color) {

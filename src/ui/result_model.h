@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/compare_host.h"
 #include "listing/change_flags.h"
@@ -69,6 +71,10 @@ inline QString RowText(ColorRule rule, const MemoryResultList* list, long long i
 }
 inline std::size_t ListCount(const MemoryResultList* list) { return list ? list->Count() : 0; }
 
+// Background of the changed characters of a pair: the line's colour mixed
+// into the row's background, so the text keeps its colour and stays legible.
+QColor HighlightTint(const QColor& lineColor, const QColor& background);
+
 // "Courier New" when the machine has it, otherwise the system's fixed-pitch
 // font, so columns stay aligned.
 QFont ListingFont(int pointSize);
@@ -112,6 +118,17 @@ class ResultModel : public QAbstractTableModel {
   void SetHeaderText(const QString& text);
   const QString& HeaderText() const { return header_; }
   void SetHeaderColor(const QColor& color) { headerColor_ = color; }
+  // What the character highlights pair rows with: for the two lists of a
+  // side-by-side listing the other list (rows opposite each other), null
+  // when the rows are not aligned (a line-list listing); a single list pairs
+  // its own neighbouring rows. fullSource: the lines have no reference fields.
+  void SetPairing(const MemoryResultList* opposite, bool fullSource);
+  void SetHighlights(bool on) { highlights_ = on; }
+  bool Highlights() const { return highlights_; }
+  // The changed characters of row i as [begin, end) positions in its
+  // displayed text; empty when the row is no pair's or highlights are off.
+  // Computed on each call: nothing is kept per row.
+  std::vector<std::pair<int, int>> RowHighlights(int row) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -123,6 +140,9 @@ class ResultModel : public QAbstractTableModel {
   const MemoryResultList* list_ = nullptr;
   QString header_;
   QColor headerColor_ = colors::kNavy;
+  const MemoryResultList* opposite_ = nullptr;
+  bool fullSource_ = false;
+  bool highlights_ = true;
 };
 
 // The virtual list: uniform row height, one header row above the text, a
@@ -135,6 +155,8 @@ class ResultView : public QTableView {
   void SetList(const MemoryResultList* list);
   void SetHeaderText(const QString& text);
   void SetHeaderColor(const QColor& color);
+  void SetPairing(const MemoryResultList* opposite, bool fullSource) { model_->SetPairing(opposite, fullSource); }
+  void SetHighlights(bool on);
   int Count() const { return model_->rowCount(); }
 
   int SelectedRow() const;  // -1 when none

@@ -36,7 +36,7 @@ const QStringList kReadOrder = {
     "XTab",       "ViewResults", "TurnOffHint", "VLTop1",   "VLTop2",     "VLLeft1",   "VLLeft2",
     "VLHt1",      "VLHt2",      "VLWide1",    "VLWide2",    "OutFn",      "SpSplit",   "Pr1FontSz",
     "Pr2FontSz",  "LBx1FontSz", "LBx2FontSz", "DpEdUdc",    "UdcYN",      "CmpStCol",  "CmpStopCol",
-    "PartNewTop", "PartOldTop", "PartNewBtm", "PartOldBtm", "OptsUsed",   "SetLines"};
+    "PartNewTop", "PartOldTop", "PartNewBtm", "PartOldBtm", "OptsUsed",   "SetLines",  "ChrHilite"};
 
 // Position rule of the history keys: replace an existing item, append at the
 // next free position, ignore anything further on.
@@ -133,6 +133,8 @@ void ApplyLine(const QString& line, MainSettings& s, QString& summary) {
       s.ViewResults = value.startsWith(QLatin1Char('1'));
     } else if (key == QLatin1String("TurnOffHint")) {
       s.TurnOffHint = value.startsWith(QLatin1Char('1'));
+    } else if (key == QLatin1String("ChrHilite")) {
+      s.Viewer.CharHighlights = !value.startsWith(QLatin1Char('0'));
     } else if (key == QLatin1String("OutFn")) {
       s.Viewer.LastOutputName = value.left(149);
     } else if (key == QLatin1String("OptsUsed")) {
@@ -240,6 +242,7 @@ QString SettingsFileText(const MainSettings& s) {
   put("PartOldBtm", s.PartOldBtm);
   put("OutFn", v.LastOutputName);
   put("SetLines", s.SetLines);
+  put("ChrHilite", v.CharHighlights ? "1" : "0");
   out.flush();
   return text;
 }

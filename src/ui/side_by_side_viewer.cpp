@@ -64,6 +64,7 @@ TFrmVSplit::TFrmVSplit(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   VsPrintNoRefNum = new QCheckBox(this);
   VsPrintNoRefNum->setObjectName(QStringLiteral("VsPrintNoRefNum"));
   VsPrintNoRefNum->setAccessibleName(QStringLiteral("Print No Ref#"));  // its caption is a separate label
+  VsCkCharHilite = MakeCharHiliteBox(this, "VsCkCharHilite");
 
   VsLblTitle = Label(this, "VsLblTitle", QString());
   SetTextColor(VsLblTitle, colors::kNavy);
@@ -122,6 +123,8 @@ TFrmVSplit::TFrmVSplit(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   row2->addSpacing(8);
   row2->addWidget(VsLblPRefNum);
   row2->addWidget(VsPrintNoRefNum);
+  row2->addSpacing(8);
+  row2->addWidget(VsCkCharHilite);
   row2->addStretch();
   outer->addLayout(row1);
   outer->addLayout(row2);
@@ -145,6 +148,7 @@ TFrmVSplit::TFrmVSplit(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   connect(VsButFind, &QPushButton::clicked, this, &TFrmVSplit::VsButFindClick);
   connect(VsButPrint, &QPushButton::clicked, this, &TFrmVSplit::VsButPrintClick);
   connect(LsButColorPrint, &QPushButton::clicked, this, &TFrmVSplit::LsButColorPrintClick);
+  connect(VsCkCharHilite, &QCheckBox::clicked, this, &TFrmVSplit::VsCkCharHiliteClick);
   connect(VsCbLBFontSz, &QComboBox::textActivated, this, &TFrmVSplit::VsCbLBFontSzChange);
   connect(VsCbLBFontSz->lineEdit(), &QLineEdit::editingFinished, this, &TFrmVSplit::VsCbLBFontSzChange);
   connect(VsListbox2, &ResultView::TopRowChanged, this, [this](int t) { LinkTop(VsListbox3, t); });
@@ -187,6 +191,11 @@ void TFrmVSplit::Prepare(const SplitViewRequest& r) {
   VsListbox3->SetHeaderText(r.rightHeader);
   VsListbox2->SetList(list1_);
   VsListbox3->SetList(list2_);
+  // A line-list listing's two lists are not row-aligned: no pairs.
+  VsListbox2->SetPairing(clnc_ ? nullptr : list2_, r.fscl);
+  VsListbox3->SetPairing(clnc_ ? nullptr : list1_, r.fscl);
+  VsCkCharHilite->setChecked(settings_.CharHighlights);
+  for (ResultView* v : {VsListbox2, VsListbox3}) v->SetHighlights(settings_.CharHighlights);
   for (ResultView* v : {VsListbox2, VsListbox3}) {
     v->SelectRow(0);
     v->scrollToTop();
@@ -294,6 +303,11 @@ void TFrmVSplit::VsCbLBFontSzChange() {
   }
   if (size == VsListbox2->FontSize()) return;
   for (ResultView* v : {VsListbox2, VsListbox3}) v->SetFontSize(size);
+}
+
+void TFrmVSplit::VsCkCharHiliteClick() {
+  settings_.CharHighlights = VsCkCharHilite->isChecked();
+  for (ResultView* v : {VsListbox2, VsListbox3}) v->SetHighlights(settings_.CharHighlights);
 }
 
 void TFrmVSplit::VsButLegendClick() {

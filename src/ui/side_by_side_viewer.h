@@ -42,6 +42,7 @@ class TFrmVSplit : public QDialog {
   QLabel *VsLblVLFSz, *VsLbPFontSz, *VsLblPRefNum, *VsLblTitle;
   QComboBox *VsCbLBFontSz, *VsCbPFontSz;
   QCheckBox* VsPrintNoRefNum;
+  QCheckBox* VsCkCharHilite;  // highlights of the changed characters of a pair
   ResultView *VsListbox2, *VsListbox3;
   QSplitter* Splitter1;
   QLabel *VsNFNameL, *VsOFNameL, *VsNDirName, *VsODirName, *LsLblHaltMessage;
@@ -56,6 +57,7 @@ class TFrmVSplit : public QDialog {
   void VsButSaveAsClick();
   void VsButPrintClick();
   void LsButColorPrintClick();
+  void VsCkCharHiliteClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

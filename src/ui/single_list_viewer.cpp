@@ -70,6 +70,14 @@ void ApplyStoredNumbers(const std::initializer_list<std::pair<const QString*, st
 
 QString NumberText4(int value) { return QString::number(value).left(4); }
 
+QCheckBox* MakeCharHiliteBox(QWidget* parent, const char* name) {
+  auto* box = new QCheckBox(QStringLiteral("&Hilite Chars"), parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setToolTip(QStringLiteral("Highlight the characters that differ between the two lines of a changed pair."));
+  box->setChecked(true);
+  return box;
+}
+
 // ---------------------------------------------------------------------------
 
 TFrmSingle::TFrmSingle(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* parent)
@@ -103,6 +111,7 @@ TFrmSingle::TFrmSingle(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   LsPrintNoRefNum->setObjectName(QStringLiteral("LsPrintNoRefNum"));
   // Controls without a caption of their own get a name for screen readers.
   LsPrintNoRefNum->setAccessibleName(QStringLiteral("Print No Ref#"));
+  LsCkCharHilite = MakeCharHiliteBox(this, "LsCkCharHilite");
   LsLblNxtChg = Label(this, "LsLblNxtChg", QStringLiteral("Nxt Chg Seq."), QStringLiteral("Find next changed line in list box"));
   BitChngDown = new QToolButton(this);
   BitChngDown->setObjectName(QStringLiteral("BitChngDown"));
@@ -158,6 +167,8 @@ TFrmSingle::TFrmSingle(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   row2->addWidget(LsLblNxtChg);
   row2->addWidget(BitChngDown);
   row2->addWidget(BitChngUp);
+  row2->addSpacing(8);
+  row2->addWidget(LsCkCharHilite);
   row2->addStretch();
   outer->addLayout(row1);
   outer->addLayout(row2);
@@ -186,6 +197,7 @@ TFrmSingle::TFrmSingle(ViewerSettings& settings, TFrmChgFlag* legend, QWidget* p
   connect(LsButColorPrint, &QPushButton::clicked, this, &TFrmSingle::LsButColorPrintClick);
   connect(BitChngDown, &QToolButton::clicked, this, &TFrmSingle::BitChngDownClick);
   connect(BitChngUp, &QToolButton::clicked, this, &TFrmSingle::BitChngUpClick);
+  connect(LsCkCharHilite, &QCheckBox::clicked, this, &TFrmSingle::LsCkCharHiliteClick);
   connect(LsCBLBFontSz, &QComboBox::textActivated, this, &TFrmSingle::LsCBLBFontSzChange);
   connect(LsCBLBFontSz->lineEdit(), &QLineEdit::editingFinished, this, &TFrmSingle::LsCBLBFontSzChange);
 
@@ -213,6 +225,9 @@ void TFrmSingle::Prepare(const SingleViewRequest& r) {
   LsLblTitle->setText(r.title);
   VLbListbox1->SetHeaderText(r.header);
   VLbListbox1->SetList(list_);
+  VLbListbox1->SetPairing(nullptr, r.fscl);
+  LsCkCharHilite->setChecked(settings_.CharHighlights);
+  VLbListbox1->SetHighlights(settings_.CharHighlights);
   VLbListbox1->SelectRow(0);
   VLbListbox1->scrollToTop();
   NFName->setText(r.newName);
@@ -309,6 +324,11 @@ void TFrmSingle::LsCBLBFontSzChange() {
     return;
   }
   if (size != VLbListbox1->FontSize()) VLbListbox1->SetFontSize(size);
+}
+
+void TFrmSingle::LsCkCharHiliteClick() {
+  settings_.CharHighlights = LsCkCharHilite->isChecked();
+  VLbListbox1->SetHighlights(settings_.CharHighlights);
 }
 
 void TFrmSingle::LsButLegendClick() {

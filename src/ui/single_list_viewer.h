@@ -41,6 +41,7 @@ class TFrmSingle : public QDialog {
   QLabel *Label1, *LsLblPFSz, *Label2, *LsLblNxtChg, *LsLblTitle;
   QComboBox *LsCBLBFontSz, *LsCbPFontSize;
   QCheckBox* LsPrintNoRefNum;
+  QCheckBox* LsCkCharHilite;  // highlights of the changed characters of a pair
   QToolButton *BitChngDown, *BitChngUp;
   ResultView* VLbListbox1;
   QLabel *NFNameL, *OFNameL, *NFName, *OFName, *LsLblHaltMessage;
@@ -57,6 +58,7 @@ class TFrmSingle : public QDialog {
   void LsButSaveAsClick();
   void LsButPrintClick();
   void LsButColorPrintClick();
+  void LsCkCharHiliteClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -78,5 +80,7 @@ void CentreOnScreen(QWidget* window);
 // not a whole number. Each setter gets the number.
 void ApplyStoredNumbers(const std::initializer_list<std::pair<const QString*, std::function<void(int)>>>& items);
 QString NumberText4(int value);
+// The check box that turns the character highlights on and off.
+QCheckBox* MakeCharHiliteBox(QWidget* parent, const char* name);
 
 }  // namespace lintrova::ui

@@ -20,6 +20,8 @@ struct ViewerSettings {
   QString Pr1FontSz, LBx1FontSz, VLWide1, VLHt1, VLTop1, VLLeft1;
   QString Pr2FontSz, LBx2FontSz, VLWide2, VLHt2, VLTop2, VLLeft2, SpSplit;
   QString LastOutputName;  // last file saved from a viewer, at most 149 characters
+  // Changed characters of a pair highlighted in both viewers (ChrHilite).
+  bool CharHighlights = true;
 };
 
 struct SingleViewRequest {

@@ -131,7 +131,7 @@ TEST(SettingsWrite, KeysStandInTheWriteOrder) {
             QStringLiteral("[Lintrv32] Top Left NewFileNm NFCombo0 NFCombo1 OldFileNm OFCombo0 ListType ViewResults SubC "
                            "XTab TurnOffHint OptsUsed VLTop1 VLHt1 VLWide1 VLLeft1 VLLeft2 VLTop2 VLHt2 VLWide2 SpSplit "
                            "LBx1FontSz Pr1FontSz LBx2FontSz Pr2FontSz DpEdUdc UdcYN CmpStCol CmpStopCol PartNewTop "
-                           "PartOldTop PartNewBtm PartOldBtm OutFn SetLines"));
+                           "PartOldTop PartNewBtm PartOldBtm OutFn SetLines ChrHilite"));
 }
 
 TEST(SettingsRead, OnlyTheFirstFourHistoryItemsComeBack) {
@@ -140,6 +140,17 @@ TEST(SettingsRead, OnlyTheFirstFourHistoryItemsComeBack) {
   EXPECT_EQ(RoundTrip(s).NewHistory, (QStringList{"/f0", "/f1", "/f2", "/f3"}));
   // A position further on than the next free one is ignored.
   EXPECT_EQ(Read("OFCombo2=/x\nOFCombo0=/y\nOFCombo1=/z\nOFCombo0=/w\n").OldHistory, (QStringList{"/w", "/z"}));
+}
+
+// The character highlights are on unless the file turns them off; older
+// files lack the key.
+TEST(SettingsRead, CharacterHighlightsOnUnlessTurnedOff) {
+  EXPECT_TRUE(Read("ListType=Long\n").Viewer.CharHighlights);
+  EXPECT_FALSE(Read("ChrHilite=0\n").Viewer.CharHighlights);
+  EXPECT_TRUE(Read("chrhilite=1\n").Viewer.CharHighlights);
+  MainSettings off;
+  off.Viewer.CharHighlights = false;
+  EXPECT_FALSE(RoundTrip(off).Viewer.CharHighlights);
 }
 
 TEST(SettingsRead, LinesAreCutToNinetyCharacters) {
@@ -335,7 +346,7 @@ TEST(SettingsFile, FileWithoutSetLinesGivesTheDefault) {
   }
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().endsWith("OutFn=/tmp/out.txt\r\nSetLines=7999\r\n"));
+  EXPECT_TRUE(file.readAll().endsWith("OutFn=/tmp/out.txt\r\nSetLines=7999\r\nChrHilite=1\r\n"));
 }
 
 TEST(SettingsFile, UnreadableFileGivesDefaultsAndAMessage) {
