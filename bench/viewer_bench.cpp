@@ -1,5 +1,7 @@
 // Opening the single-list viewer on a listing of a million rows, and jumping
 // to its last row: the list is virtual, so neither may grow with the listing.
+// The second argument 1 lists paired changes (an insert beside a delete that
+// differs in a few characters), so every painted row is character-compared.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,11 +16,28 @@ namespace {
 using lintrova::MemoryResultList;
 using namespace lintrova::ui;
 
-const MemoryResultList& Listing(int rows) {
+std::string Padded(std::string line) {
+  line.resize(84, ' ');
+  return line;
+}
+
+const MemoryResultList& Listing(int rows, bool paired) {
   static MemoryResultList list;
-  if (static_cast<int>(list.Count()) != rows) {
+  static bool listPaired = false;
+  if (static_cast<int>(list.Count()) != rows || listPaired != paired) {
     list.Clear();
-    for (int i = 0; i < rows; ++i) list.AppendAlways("I - line " + std::to_string(i));
+    listPaired = paired;
+    for (int i = 0; i < rows; ++i) {
+      if (!paired) {
+        list.AppendAlways("I - line " + std::to_string(i));
+      } else if (i % 2 == 0) {
+        list.AppendAlways(Padded("I - total = compute(items[" + std::to_string(i) + "], rate);") +
+                          " 00001 INSERT");
+      } else {
+        list.AppendAlways(Padded("D - total = compute(item[" + std::to_string(i - 1) + "], rates);") +
+                          "       DELETED      00001");
+      }
+    }
   }
   return list;
 }
@@ -40,7 +59,7 @@ void Open(TFrmSingle& viewer, const MemoryResultList& list) {
 }
 
 void BM_OpenViewer(benchmark::State& state) {
-  const MemoryResultList& list = Listing(static_cast<int>(state.range(0)));
+  const MemoryResultList& list = Listing(static_cast<int>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     ViewerSettings settings;
     TFrmChgFlag legend;
@@ -52,10 +71,10 @@ void BM_OpenViewer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenViewer)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenViewer)->ArgsProduct({{1000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_JumpToLastRow(benchmark::State& state) {
-  const MemoryResultList& list = Listing(static_cast<int>(state.range(0)));
+  const MemoryResultList& list = Listing(static_cast<int>(state.range(0)), state.range(1) != 0);
   ViewerSettings settings;
   TFrmChgFlag legend;
   TFrmSingle viewer(settings, &legend);
@@ -70,7 +89,7 @@ void BM_JumpToLastRow(benchmark::State& state) {
   }
   legend.setParent(nullptr);
 }
-BENCHMARK(BM_JumpToLastRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JumpToLastRow)->ArgsProduct({{1000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

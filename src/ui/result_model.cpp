@@ -125,10 +125,19 @@ class RowDelegate : public QStyledItemDelegate {
         const QColor background = selected ? opt.palette.color(QPalette::Active, QPalette::Highlight)
                                             : opt.palette.color(QPalette::Base);
         const QColor tint = HighlightTint(pen, background);
+        const QFontMetricsF metrics(opt.font);
+        const qreal cell = metrics.horizontalAdvance(QLatin1Char('X'));
+        // In the fixed-pitch listing font every Latin-1 character takes one
+        // cell; only a text with other characters is measured by shaping it,
+        // which would cost more than the rest of the row's painting.
+        int plainUpTo = 0;
+        while (plainUpTo < text.size() && text[plainUpTo].unicode() < 0x100) ++plainUpTo;
+        auto offset = [&](int position) {
+          return position <= plainUpTo ? position * cell : metrics.horizontalAdvance(text.left(position));
+        };
         for (const auto& [begin, end] : stretches) {
-          const int left = x + fm.horizontalAdvance(text.left(begin));
-          const int right = x + fm.horizontalAdvance(text.left(end));
-          p->fillRect(QRect(left, opt.rect.top(), right - left, opt.rect.height()), tint);
+          const QRectF cellRect(x + offset(begin), opt.rect.top(), offset(end) - offset(begin), opt.rect.height());
+          p->fillRect(cellRect, tint);
         }
       }
     }
