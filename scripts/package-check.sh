@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder (build/ unless
-# given), installs it and checks what it installed: the program runs from its
-# installed path and lists the examples as the build tree does, it finds its
-# window module, the desktop entry validates, and the man page renders
-# without warnings.
+# given), installs it and checks what it installed: lintian finds no error
+# and no warning in it, the program runs from its installed path and lists
+# the examples as the build tree does, it finds its window module, the
+# desktop entry validates, the man page renders without warnings, and the
+# git difftool set-up of the README works. With the build/ folder, the
+# README's first set-up command is also run as written, on a virtual X
+# display, and must print the listing and open the window.
 #
 # Usage: scripts/package-check.sh [--system] [BUILD_DIR]
 # The package is unpacked into a scratch root unless --system is given, which
@@ -29,6 +32,11 @@ debs=("$build"/lintrova_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single lintrova_*.deb in $build"
 deb=${debs[0]}
 echo "package-check: $(basename "$deb")"
+
+# The default profile: errors and warnings. lintian says so when it runs as
+# root, which is no finding.
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$report" >&2; fail "lintian finds errors or warnings"; }
+if grep -E '^[EW]: ' <<<"$report" >&2; then fail "lintian finds errors or warnings"; fi
 
 gui=false
 dpkg-deb -c "$deb" | grep '/lintrova-window\.so$' >/dev/null && gui=true
@@ -57,7 +65,8 @@ else
 fi
 usr="$root/usr"
 
-expected=(bin/lintrova share/man/man1/lintrova.1.gz share/doc/lintrova/help.html)
+expected=(bin/lintrova share/man/man1/lintrova.1.gz share/doc/lintrova/help.html
+          share/doc/lintrova/copyright share/doc/lintrova/changelog.gz)
 $gui && expected+=(lib/lintrova/lintrova-window.so share/applications/lintrova.desktop
                    share/icons/hicolor/scalable/apps/lintrova.svg)
 for file in "${expected[@]}"; do
@@ -103,5 +112,52 @@ warnings=$(gzip -dc "$man_page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || { echo "$warnings" >&2; fail "groff reports warnings"; }
 [ "$(MANPATH="$usr/share/man" man -w lintrova)" = "$man_page" ] || fail "man lintrova does not find the page"
 MANWIDTH=80 MANPATH="$usr/share/man" man lintrova 2>/dev/null | grep -q -- '--batch' || fail "man lintrova shows no --batch"
+
+# The git difftool set-up of the README, batch form: git passes the Old
+# file first, the set-up turns them round.
+repo="$scratch/repo"
+git init -q "$repo"
+printf 'one\ntwo\n' >"$repo/file.txt"
+git -C "$repo" add file.txt
+git -C "$repo" -c user.name=check -c user.email=check@example.org commit -q -m first
+printf 'one\ntwo\nthree\n' >"$repo/file.txt"
+(cd "$repo" && git -c difftool.lintrova.cmd="\"$usr/bin/lintrova\" --batch --type Long \"\$REMOTE\" \"\$LOCAL\"" \
+  difftool -y -t lintrova -- file.txt) >"$scratch/difftool.txt" 2>&1 ||
+  { cat "$scratch/difftool.txt" >&2; fail "git difftool with lintrova failed"; }
+grep -q '^New File = file\.txt  ' "$scratch/difftool.txt" && grep -q '^I - three ' "$scratch/difftool.txt" ||
+  { cat "$scratch/difftool.txt" >&2; fail "git difftool: lintrova did not list the working file as New"; }
+
+# The README's first set-up command, as written, from the source folder: it
+# prints the listing, then opens the window, which must appear on the
+# display. Only with the build/ folder, which the command builds into.
+if $gui && [ "$build" = "$(realpath build)" ]; then
+  command=$(awk '/^## Set-up/ { inside = 1 } inside && /^```sh$/ { getline; print; exit }' README.md)
+  [ -n "$command" ] || fail "no set-up command found in README.md"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
+  for _ in $(seq 1 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$scratch/display" ] || fail "Xvfb did not start"
+  display=":$(head -n 1 "$scratch/display")"
+  DISPLAY="$display" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch" LC_ALL=C \
+    setsid bash -c "$command" >"$scratch/readme.txt" 2>&1 &
+  readme=$!
+  window=""
+  for _ in $(seq 1 600); do
+    window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Lintrova ' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    kill -0 "$readme" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -- "-$readme" 2>/dev/null || true
+  wait "$readme" 2>/dev/null || true
+  [ -n "$window" ] || { cat "$scratch/readme.txt" >&2; fail "the README's first command opened no window"; }
+  grep -q '^New File = examples/new\.txt  ' "$scratch/readme.txt" ||
+    { cat "$scratch/readme.txt" >&2; fail "the README's first command printed no listing"; }
+  echo "package-check: the README's first command printed the listing and opened the window"
+fi
 
 echo "package-check: all checks passed"

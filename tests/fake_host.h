@@ -112,7 +112,7 @@ class TempDir {
     char pattern[] = "/tmp/lintrova-test-XXXXXX";
     path_ = mkdtemp(pattern);
   }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempDir() { [[maybe_unused]] const int status = std::system(("rm -rf '" + path_ + "'").c_str()); }
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string p = path_ + "/" + name;
     std::ofstream(p, std::ios::binary) << bytes;
