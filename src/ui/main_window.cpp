@@ -30,6 +30,7 @@
 #include "ui/file_select.h"
 #include "ui/help_window.h"
 #include "ui/main_window_host.h"
+#include "ui/on_screen.h"
 
 #include "engine/line_list_compare.h"
 
@@ -914,6 +915,7 @@ MainSettings TFrmMain::CollectSettings() const {
 
 void TFrmMain::ApplySettings(const MainSettings& s) {
   move(s.Left.value_or(x()), s.Top.value_or(y()));
+  KeepOnScreen(this);
   MnCbNewFileNm->clear();
   MnCbNewFileNm->addItems(s.NewHistory);
   MnCbNewFileNm->setEditText(s.NewFileNm);

@@ -14,6 +14,7 @@
 #include "ui/legend_window.h"
 #include "ui/listing_printer.h"
 #include "ui/listing_save.h"
+#include "ui/on_screen.h"
 #include "ui/viewer_widgets.h"
 #include "ui/single_list_viewer.h"
 
@@ -173,6 +174,7 @@ void TFrmVSplit::FormCreate() {
       {&settings_.VLLeft2, [this](int v) { move(v, y()); }},
       {&settings_.SpSplit, [this](int v) { SetLeftWidth(v); }},
   });
+  KeepOnScreen(this);
 }
 
 int TFrmVSplit::LeftWidth() const { return isVisible() ? Splitter1->sizes().value(0) : leftWidth_; }
@@ -220,6 +222,7 @@ void TFrmVSplit::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
     CentreOnScreen(this);
+    KeepOnScreen(this);
   }
   QDialog::showEvent(event);
   Splitter1->setSizes({leftWidth_, std::max(0, Splitter1->width() - leftWidth_ - Splitter1->handleWidth())});

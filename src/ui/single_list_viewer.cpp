@@ -17,6 +17,7 @@
 #include "ui/legend_window.h"
 #include "ui/listing_printer.h"
 #include "ui/listing_save.h"
+#include "ui/on_screen.h"
 #include "ui/viewer_widgets.h"
 
 namespace lintrova::ui {
@@ -218,6 +219,7 @@ void TFrmSingle::FormCreate() {
       {&settings_.VLLeft1, [this](int v) { move(v, y()); }},
       {&settings_.VLWide1, [this](int v) { resize(v, height()); }},
   });
+  KeepOnScreen(this);
 }
 
 void TFrmSingle::Prepare(const SingleViewRequest& r) {
@@ -249,6 +251,7 @@ void TFrmSingle::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
     CentreOnScreen(this);
+    KeepOnScreen(this);
   }
   QDialog::showEvent(event);
 }
