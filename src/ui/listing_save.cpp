@@ -197,11 +197,19 @@ bool RunSaveAs(SaveAsContext& c) {
     folder = c.newInputName.isEmpty() ? QString() : QFileInfo(c.newInputName).absolutePath();
     name = *c.dialogName;
   }
-  QString chosen = c.dialogs->askSaveName(folder, name);
-  if (chosen.isEmpty()) return false;
-  chosen = WithDefaultExtension(chosen);
-  *c.dialogName = QFileInfo(chosen).fileName();
-  if (QFileInfo::exists(chosen) && !c.dialogs->confirmOverwrite(chosen)) return false;
+  QString chosen;
+  for (;;) {
+    chosen = c.dialogs->askSaveName(folder, name);
+    if (chosen.isEmpty()) return false;
+    chosen = WithDefaultExtension(chosen);
+    const QFileInfo info(chosen);
+    *c.dialogName = info.fileName();
+    if (!info.exists() || c.dialogs->confirmOverwrite(chosen)) break;
+    // No to replacing the file: back to the dialog, on the name refused, for
+    // another name.
+    folder = info.absolutePath();
+    name = info.fileName();
+  }
   *c.lastOutputName = chosen.left(kLastOutputNameMax);
   QString error;
   const bool ok = IsRtfName(chosen) ? c.writeRtf(chosen, error) : c.writeText(chosen, error);

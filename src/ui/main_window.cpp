@@ -686,6 +686,10 @@ void TFrmMain::MnbutCompareClick() {
   lastMessage_.clear();
   const CompareOutcome outcome = RunSelectedCompare(resultText);
   host_->ShowProgress();
+  // The activity images show a run going on; a stopped run may end between
+  // the engine's image steps.
+  MnImage1->hide();
+  MnImage2->hide();
   // A run refused at its start compared nothing: the status says why, and
   // there is nothing to view.
   MnEdPanStatus->setText(outcome == CompareOutcome::kInvalidNumber

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -307,6 +308,20 @@ QString NotAnIntegerText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
+QString& LastPdfFolder() {
+  static QString folder;  // for this session, shared by both viewers
+  return folder;
+}
+
+QString ProposedPdfName(const QString& lastFolder, const QString& newInputName) {
+  const QFileInfo input(newInputName);
+  const QString base = newInputName.isEmpty() ? QStringLiteral("lintrova") : input.completeBaseName();
+  const QString folder = !lastFolder.isEmpty()     ? lastFolder
+                         : !newInputName.isEmpty() ? input.absolutePath()
+                                                   : QDir::homePath();
+  return QDir(folder).filePath(base + QStringLiteral("-listing.pdf"));
+}
+
 ViewerDialogs ViewerDialogs::Defaults(QWidget* owner) {
   ViewerDialogs d;
   d.askSaveName = [owner](const QString& folder, const QString& name) {
@@ -331,14 +346,16 @@ ViewerDialogs ViewerDialogs::Defaults(QWidget* owner) {
     WidenForTitle(box);
     box.exec();
   };
-  d.choosePrinter = [owner](QPrinter& printer) {
+  d.choosePrinter = [owner](QPrinter& printer, const QString& pdfName) {
     // Without an installed printer the dialog still offers a PDF file.
     if (QPrinterInfo::availablePrinterNames().isEmpty() && printer.outputFileName().isEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(QDir::home().filePath(QStringLiteral("lintrova-listing.pdf")));
+      printer.setOutputFileName(pdfName);
     }
     QPrintDialog dialog(&printer, owner);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!printer.outputFileName().isEmpty()) LastPdfFolder() = QFileInfo(printer.outputFileName()).absolutePath();
+    return true;
   };
   return d;
 }

@@ -93,6 +93,13 @@ void UseListingPalette(QWidget* widget);
 // Gives a message box the width its title needs.
 void WidenForTitle(QMessageBox& box);
 
+// The PDF file a print proposes: "<New file's base name>-listing.pdf" in
+// lastFolder when a PDF was printed before, else beside the New file, else
+// in the home folder.
+QString ProposedPdfName(const QString& lastFolder, const QString& newInputName);
+// The folder of the last PDF file printed to in this session, or "".
+QString& LastPdfFolder();
+
 // The dialogs and messages a viewer uses. Defaults open the real dialogs;
 // tests replace them.
 struct ViewerDialogs {
@@ -101,8 +108,9 @@ struct ViewerDialogs {
   // Asked when a file of the final name exists and the dialog could not ask.
   std::function<bool(const QString& name)> confirmOverwrite;
   std::function<void(const QString& text)> showMessage;
-  // Print dialog on the given printer; false when cancelled.
-  std::function<bool(QPrinter& printer)> choosePrinter;
+  // Print dialog on the given printer; false when cancelled. pdfName is the
+  // file proposed when the listing goes to a PDF file.
+  std::function<bool(QPrinter& printer, const QString& pdfName)> choosePrinter;
 
   static ViewerDialogs Defaults(QWidget* owner);
 };

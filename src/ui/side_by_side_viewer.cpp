@@ -346,7 +346,7 @@ void TFrmVSplit::PrintTo(QPrinter& printer) {
 
 void TFrmVSplit::VsButPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
-  if (dialogs.choosePrinter(printer)) PrintTo(printer);
+  if (dialogs.choosePrinter(printer, ProposedPdfName(LastPdfFolder(), newName_))) PrintTo(printer);
   VsButReturn->setFocus();
 }
 
@@ -365,7 +365,7 @@ void TFrmVSplit::ColorPrintTo(QPrinter& printer) {
 
 void TFrmVSplit::LsButColorPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
-  if (dialogs.choosePrinter(printer)) ColorPrintTo(printer);
+  if (dialogs.choosePrinter(printer, ProposedPdfName(LastPdfFolder(), newName_))) ColorPrintTo(printer);
 }
 
 }  // namespace lintrova::ui

@@ -366,7 +366,7 @@ void TFrmSingle::PrintTo(QPrinter& printer) {
 
 void TFrmSingle::LsButPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
-  if (dialogs.choosePrinter(printer)) PrintTo(printer);
+  if (dialogs.choosePrinter(printer, ProposedPdfName(LastPdfFolder(), newName_))) PrintTo(printer);
   LsButReturn->setFocus();
 }
 
@@ -378,7 +378,7 @@ void TFrmSingle::ColorPrintTo(QPrinter& printer) {
 
 void TFrmSingle::LsButColorPrintClick() {
   QPrinter printer(QPrinter::HighResolution);
-  if (dialogs.choosePrinter(printer)) ColorPrintTo(printer);
+  if (dialogs.choosePrinter(printer, ProposedPdfName(LastPdfFolder(), newName_))) ColorPrintTo(printer);
 }
 
 }  // namespace lintrova::ui

@@ -9,10 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/legend_window.h"
@@ -125,9 +127,10 @@ struct SaveFixture {
   int overwriteAsked = 0;
 
   SaveFixture() {
+    // Each Save answers the dialog once; asked again, it is cancelled.
     viewer.dialogs.askSaveName = [this](const QString& folder, const QString& name) {
       asked.emplace_back(folder, name);
-      return answer;
+      return std::exchange(answer, QString());
     };
     viewer.dialogs.confirmOverwrite = [this](const QString&) {
       ++overwriteAsked;
@@ -198,6 +201,9 @@ TEST(SaveAs, DecliningTheOverwriteLeavesTheFile) {
   f.Save(f.Path("keep"));  // ".txt" is added, then the existing file is noticed
   EXPECT_EQ(f.overwriteAsked, 1);
   EXPECT_EQ(ReadAll(f.Path("keep.txt")), "old");
+  // No goes back to the dialog on the refused name (cancelled here).
+  ASSERT_EQ(f.asked.size(), 2u);
+  EXPECT_EQ(f.asked[1], std::make_pair(QFileInfo(f.Path("keep.txt")).absolutePath(), QStringLiteral("keep.txt")));
   f.overwrite = true;
   f.Save(f.Path("keep.txt"));
   EXPECT_EQ(ReadAll(f.Path("keep.txt")).substr(0, 3), " \r\n");

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "engine/compare_driver.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
+#include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_host.h"
 
@@ -339,6 +341,7 @@ TEST_F(LongCompareTest, StopEndsTheRunWithTheStopMessage) {
   EXPECT_TRUE(singles.empty());
   EXPECT_TRUE(w.MnbutCompare->isEnabled());
   EXPECT_TRUE(w.MnButViewResults->isEnabled());
+  EXPECT_TRUE(w.MnImage1->isHidden() && w.MnImage2->isHidden());  // no activity left showing
   // Stopped after the first compare set, far short of 200,000 lines.
   EXPECT_LT(w.ResultList1.Count(), 100000u);
 }
@@ -477,6 +480,16 @@ TEST_F(MainWindowTest, OverViewOpensHelpAndKeepsThePage) {
   EXPECT_EQ(w.AATabbedNotebook1->currentIndex(), 2);
   EXPECT_EQ(w.CurrentPage(), 2);
   EXPECT_EQ(w.MnlblOptsUsed->text(), QStringLiteral("Noss"));
+}
+
+TEST(HelpWindow, EscapeAndCtrlWClose) {
+  HelpWindow help;
+  for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+    help.ShowContents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &help; }, 2000));
+    QTest::keyClick(help.HelpText, keys.key(), keys.keyboardModifiers());
+    EXPECT_FALSE(help.isVisible());
+  }
 }
 
 TEST_F(MainWindowTest, CloseFromAnotherPageFirstShowsMainPanel) {

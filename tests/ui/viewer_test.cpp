@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -752,15 +753,23 @@ TEST(Printing, ColourPrintDoesNotWrapLongRows) {
 
 TEST(Printing, PrintDialogCancelPrintsNothing) {
   SingleFixture f(Numbered(3));
-  bool asked = false;
-  f.viewer.dialogs.choosePrinter = [&](QPrinter&) {
-    asked = true;
+  std::vector<QString> proposed;
+  f.viewer.dialogs.choosePrinter = [&](QPrinter&, const QString& pdfName) {
+    proposed.push_back(pdfName);
     return false;
   };
   f.viewer.LsButPrint->click();
   f.viewer.LsButColorPrint->click();
-  EXPECT_TRUE(asked);
+  // A PDF file would go beside the New file, not into the home folder.
+  const QString beside = QStringLiteral("/tmp/new-listing.pdf");
+  EXPECT_EQ(proposed, (std::vector<QString>{beside, beside}));
   EXPECT_TRUE(f.messages.empty());
+}
+
+TEST(Printing, PdfNameFollowsTheLastFolderThenTheNewFile) {
+  EXPECT_EQ(ProposedPdfName(QString(), QStringLiteral("/data/src/u_new.c")), QStringLiteral("/data/src/u_new-listing.pdf"));
+  EXPECT_EQ(ProposedPdfName(QStringLiteral("/out"), QStringLiteral("/data/src/u_new.c")), QStringLiteral("/out/u_new-listing.pdf"));
+  EXPECT_EQ(ProposedPdfName(QString(), QString()), QDir::home().filePath(QStringLiteral("lintrova-listing.pdf")));
 }
 
 }  // namespace
