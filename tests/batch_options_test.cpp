@@ -456,6 +456,9 @@ TEST_F(BatchProgram, HelpAndVersionExitZero) {
   ProgramRun help = RunProgram(dir_, {"--batch", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: lintrova --batch [OPTIONS] NEW OLD\n", 0), 0u) << help.out;
+  // It ends, as diff's does, with the manual page and where to report problems.
+  EXPECT_TRUE(std::regex_search(help.out, std::regex("lintrova\\(1\\)[^\n]*\n[^\n]*\nReport problems to [^\n]+@[^\n]+\\.\n$")))
+      << help.out;
   EXPECT_EQ(help.err, "");
 
   ProgramRun version = RunProgram(dir_, {"--version", "--batch"});

@@ -11,6 +11,9 @@
 #ifndef LINTROVA_VERSION
 #define LINTROVA_VERSION "unknown"
 #endif
+#ifndef LINTROVA_REPORT_TO
+#define LINTROVA_REPORT_TO "the maintainer of your lintrova package"
+#endif
 
 namespace lintrova {
 namespace {
@@ -148,9 +151,9 @@ std::string BatchUsageText() {
          "  or:  lintrova [NEW [OLD]]\n"
          "\n"
          "With --batch, compares the text file NEW with the text file OLD line by line,\n"
-         "without a window, and writes the listing to standard output. Exit status: 0\n"
-         "when the files compare as equivalent, 1 when they have differences, 2 on\n"
-         "trouble.\n"
+         "without a window, and writes the listing to standard output. NEW or OLD may\n"
+         "be -, standard input. Exit status: 0 when the files compare as equivalent,\n"
+         "1 when they have differences, 2 on trouble.\n"
          "\n"
          "Without --batch, opens the window with NEW and OLD filled in; the listing type\n"
          "and the options are chosen there and kept in\n"
@@ -184,7 +187,9 @@ std::string BatchUsageText() {
          "  --help                show this text\n"
          "  --version             show the program name and version\n"
          "\n"
-         "The manual page lintrova(1) describes every option and the listing.\n";
+         "The manual page lintrova(1) (man lintrova) describes every option, the listing\n"
+         "and the exit status.\n"
+         "Report problems to " LINTROVA_REPORT_TO ".\n";
 }
 
 BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
