@@ -550,6 +550,105 @@ TEST(LineMatcherPropertyTest, RandomPairsListEveryLineOnceInOrder) {
   }
 }
 
+// --- the ways of finding equal lines --------------------------------------
+
+// Lines of one of four kinds of text, each line different from the others
+// of its kind but alike in shape: their keys lie close together.
+std::string ShapedLine(int32_t kind, int32_t i, Random& r) {
+  switch (kind) {
+    case 0:
+      return "line " + std::to_string(i) + " some text here value=" + std::to_string(r.Below(1000000));
+    case 1:
+      return std::to_string(i) + "," + std::to_string(r.Below(10000)) + ",item" + std::to_string(r.Below(50)) + "," +
+             std::to_string(r.Below(100)) + "." + std::to_string(r.Below(100));
+    case 2:
+      return "2027-01-02 10:" + std::to_string(10 + i / 60 % 50) + ":" + std::to_string(10 + i % 50) + " INFO worker" +
+             std::to_string(r.Below(8)) + " request " + std::to_string(i) + " done";
+    default: {
+      static const char* const kSource[] = {"{", "}", "", "  return x;", "  int v = f(a, b);", "  if (v) {", "  }"};
+      const int32_t pick = r.Below(10);
+      return pick < 7 ? kSource[pick] : "  call" + std::to_string(r.Below(300)) + "(x);";
+    }
+  }
+}
+
+// Every k-th line of New changed (a few characters added), inserted or
+// deleted against Old: the runs between the edits are all about as long.
+void EvenlySpaced(Random& r, int32_t kind, int32_t count, int32_t k, int32_t edit, Lines& newLines, Lines& oldLines) {
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string line = ShapedLine(kind, i, r);
+    const bool edited = i % k == k - 1;
+    if (!edited || edit != 2) oldLines.push_back(line);
+    if (edited && edit == 0)
+      newLines.push_back(line + " x");
+    else if (!edited || edit == 1)
+      newLines.push_back(line);
+    if (edited && edit == 1) newLines.push_back("new " + std::to_string(i));
+  }
+}
+
+// Worst-case shapes: half blank lines and long runs of one line.
+void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
+  while (static_cast<int32_t>(oldLines.size()) < count) {
+    const int32_t run = r.Below(4) == 0 ? 1 + r.Below(300) : 1;
+    const std::string line = r.Below(2) == 0 ? "" : "v" + std::to_string(r.Below(30));
+    oldLines.insert(oldLines.end(), static_cast<std::size_t>(run), line);
+  }
+  newLines = Edited(r, oldLines, 30);
+}
+
+// The key buckets walked and the table of texts find the same equal lines:
+// the listings agree line for line, on evenly spaced edits at every spacing
+// from 2 to 100 in four kinds of text and on random and worst-case pairs,
+// with compare sets cut at the furthest first-sweep block.
+TEST(LineMatcherPropertyTest, BucketWalkAndTextTableListTheSame) {
+  static const TempDir dir;
+  CompareTuning walk, table;
+  walk.CrowdedBucketsAbove = 1 << 30;
+  table.TextTableAbove = 0;
+  auto check = [&](const Lines& newLines, const Lines& oldLines, int32_t setLines, bool fmvl, const std::string& what) {
+    const std::string newName = dir.Write("new.txt", FileBytes(newLines));
+    const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
+    std::vector<std::string> listed[2];
+    for (int way = 0; way < 2; ++way) {
+      FakeHost host;
+      host.newName = newName;
+      host.oldName = oldName;
+      host.setLines = setLines;
+      if (fmvl) host.Tick("Fmvl");
+      CompareRun run(host, way == 0 ? walk : table);
+      std::string result;
+      RunCompare(run, result);
+      listed[way] = FakeHost::Lines(host.list1);
+    }
+    ASSERT_EQ(listed[0], listed[1]) << what;
+  };
+  Random r(23);
+  for (int32_t k = 2; k <= 100; ++k) {
+    for (int32_t edit = 0; edit < 3; ++edit) {
+      const int32_t kind = (k + edit) % 4;
+      Lines newLines, oldLines;
+      EvenlySpaced(r, kind, 300 + r.Below(1200), k, edit, newLines, oldLines);
+      const int32_t setLines = k % 3 == 0 ? 7999 : 100 + r.Below(300);
+      check(newLines, oldLines, setLines, k % 7 == 0,
+            "every " + std::to_string(k) + " lines, edit " + std::to_string(edit) + ", kind " + std::to_string(kind));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  for (int seed = 1; seed <= 300; ++seed) {
+    Random g(static_cast<uint64_t>(seed) + 1000);
+    Lines newLines, oldLines;
+    if (seed % 3 == 0) {
+      RepeatedRuns(g, 200 + g.Below(1500), newLines, oldLines);
+    } else {
+      oldLines = RandomLines(g, 20 + g.Below(1500), seed % 2 == 0 ? 40 : 5);
+      newLines = Edited(g, oldLines, 40);
+    }
+    check(newLines, oldLines, seed % 2 == 0 ? 100 + g.Below(200) : 7999, seed % 5 == 0, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Line numbers of 100000 and more take six digits and push every later field
 // of the line one column to the right. (Chng lists only the lines around the
 // change, the same line forms as Long, and keeps the test quick.)

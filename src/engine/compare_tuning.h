@@ -18,6 +18,11 @@ struct CompareTuning {
   // Sets with more Old lines than this find equal lines through a table of
   // texts rather than by walking key buckets.
   int32_t TextTableAbove = 4 * 8192;
+  // Smaller sets also use the table of texts when a sample of New lines
+  // passes more than this many Old lines of other texts on average before
+  // its bucket walk ends: lines that differ only in a few digits have keys
+  // close together and fill the same buckets.
+  int32_t CrowdedBucketsAbove = 3;
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;

@@ -72,6 +72,7 @@ class LineMatcher {
   void ScanWindow();
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
+  bool BucketsCrowded(int32_t oldEnd) const;
   void ApplyRuns();
   void ApplyRun(int32_t k);
   void TrimRunStart(int32_t k, int32_t pn, int32_t po);
@@ -199,7 +200,8 @@ void LineMatcher::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
-    const bool walk = oldCount_ <= run_.Tuning.TextTableAbove;  // short buckets: walking them is cheaper
+    // Short buckets: walking them is cheaper.
+    const bool walk = oldCount_ <= run_.Tuning.TextTableAbove && !BucketsCrowded(oldEnd);
     if (!walk) {
       equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
       equal.LowestOfEach(N_, newCount_);
@@ -270,6 +272,21 @@ void LineMatcher::Setup() {
     firstSweep_ = false;
     list_.Slot[9].Pairs = 0;
   }
+}
+
+// The bucket walks of every 16th New line, up to 512 of them, as a sample:
+// only the walk's length is looked at, nothing is linked.
+bool LineMatcher::BucketsCrowded(int32_t oldEnd) const {
+  int64_t passed = 0, sampled = 0;
+  for (int32_t n = 1; n <= newCount_ && sampled < 512; n += 16) {
+    const TLineEntry& E = N_[n];
+    if (E.DpLine) continue;
+    ++sampled;
+    for (int32_t b = keyHash_[static_cast<std::size_t>(E.Key & 0x1FFF)]; b < oldEnd && !LinesEqual(E, O_[b]);
+         b = O_[b].Partner)
+      ++passed;
+  }
+  return passed > static_cast<int64_t>(run_.Tuning.CrowdedBucketsAbove) * sampled;
 }
 
 void LineMatcher::Run() {
