@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 
 namespace lintrova::bench {
 namespace {

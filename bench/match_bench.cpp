@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/input_reader.h"
 #include "engine/line_matcher.h"
 

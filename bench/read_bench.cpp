@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/input_reader.h"
 
 namespace lintrova::bench {

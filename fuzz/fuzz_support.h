@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/input_reader.h"
 #include "engine/line_list_compare.h"
+#include "pipeline/line_list_run.h"
 #include "fake_host.h"
 
 namespace lintrova::fuzz {

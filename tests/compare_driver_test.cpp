@@ -1,6 +1,6 @@
 // The compare driver: option decoding, the compare sets and their status texts, the result
 // texts, open failures and invalid numbers.
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/compare_host.h"
 
 namespace lintrova::test {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "batch_run.h"
-#include "engine/compare_driver.h"
-#include "engine/line_list_compare.h"
+#include "pipeline/compare_driver.h"
+#include "pipeline/line_list_run.h"
 #include "fake_host.h"
 #include "write_faults.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "fake_host.h"
 
 namespace lintrova::test {

@@ -2,6 +2,7 @@
 // duplicates and reformatted pairs in both lists, the Long, Delta and Chng
 // forms, line numbers, long files and bad input.
 #include "engine/line_list_compare.h"
+#include "pipeline/line_list_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/input_reader.h"
 #include "fake_host.h"
 

@@ -14,9 +14,9 @@
 
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/compare_result.h"
-#include "engine/line_list_compare.h"
+#include "pipeline/line_list_run.h"
 
 namespace lintrova {
 namespace {

@@ -17,13 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/compare_driver.h"
 #include "engine/dp_filters.h"
 #include "engine/huge_pages.h"
 #include "engine/input_reader.h"
 #include "engine/line_matcher.h"
 #include "engine/run_in_parts.h"
-#include "listing/listing_framework.h"
+#include "engine/run_setup.h"
 
 namespace lintrova {
 
@@ -653,12 +652,16 @@ constexpr int64_t kOverlapBytes = 256 * 1024;
 // compare columns (a short line turns Dp on for both). The Old side then
 // shows no progress and checks no stop request of its own; the New side
 // does both and cancels it.
+}  // namespace
+
 bool CanOverlap(const CompareRun& run) {
   const TCompareOptions& o = run.Opt;
   if (o.DpActive || o.CcolActive || run.OldFile.Handle < 0) return false;
   struct stat st {};
   return fstat(run.OldFile.Handle, &st) == 0 && static_cast<int64_t>(st.st_size) >= kOverlapBytes;
 }
+
+namespace {
 
 // As ProcessList keys a line when there is no Dp option: the line is keyed
 // as soon as it is read, while its text is still in the cache.
@@ -878,6 +881,8 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   return true;
 }
 
+}  // namespace
+
 // ReadLineLists, ProcessLineLists and MatchLineLists with the Old list on a
 // second thread. The lines, keys, links and pairs come out as those steps
 // leave them.
@@ -950,64 +955,6 @@ void OverlappedListSteps(CompareRun& run) {
   o.Totals.OldLongest = OF.Longest;
   if (oldDone && newRead && !host.StopRequested()) MatchNewLines(run, *index);
   if (index) index->GiveSlotsTo(run);
-}
-
-}  // namespace
-
-void LineListPasses(CompareRun& run) {
-  CompareHost& host = *run.host;
-  TCompareOptions& o = run.Opt;
-  o.InputExhausted = false;
-  o.HeaderWritten = false;
-  o.ListAborted = false;
-  int32_t pass = 0;
-  host.SetImages(true, false);
-  while (!o.InputExhausted && !host.StopRequested() && !o.ListAborted) {
-    run.NewFile.StartSkip = run.NewFile.NextStartSkip;
-    run.OldFile.StartSkip = run.OldFile.NextStartSkip;
-    ++pass;
-    if (host.ProgressEnabled()) {
-      run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
-      host.InvertImages();
-      host.ProcessEvents();
-    }
-    if (CanOverlap(run)) {
-      OverlappedListSteps(run);
-    } else {
-      ReadLineLists(run);
-      o.Totals.NewLongest = run.NewFile.Longest;
-      o.Totals.OldLongest = run.OldFile.Longest;
-      if (o.LinesDiffer || o.DpActive) {
-        ProcessLineLists(run);
-        if (!host.StopRequested()) MatchLineLists(run);
-      }
-    }
-    if (host.ProgressEnabled()) {
-      const int32_t start = run.NewFile.StartSkip;
-      run.Status("Generating Report(%d) - Start Line = %d UpTo Line = %d .", pass, start + 1,
-                 start + run.NewFile.StoredCount);
-      host.ProcessEvents();
-      host.InvertImages();
-    }
-    if (!host.StopRequested()) GenerateListing(run);
-    host.SetImages(false, false);
-    // Reading takes both files to their end unless stopped, so this is the
-    // only pass; NextStartSkip is not advanced, and a second pass would
-    // only read the same lines again.
-    if (!o.InputExhausted) break;
-  }
-}
-
-CompareOutcome RunLineListCompare(CompareRun& run, std::string& resultText) {
-  PrepareRun(run);
-  if (run.Opt.RunError == kRunErrorInvalidNumber) {
-    FreeLineLists(run);
-    resultText.clear();
-    return CompareOutcome::kInvalidNumber;
-  }
-  if (run.Opt.RunError == 0) LineListPasses(run);
-  FreeLineLists(run);
-  return ResultMessage(run, resultText, kResultTextMax);
 }
 
 }  // namespace lintrova

@@ -10,9 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "engine/compare_result.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -28,14 +26,17 @@ inline void PrefetchLine(const void* p) {
 #endif
 }
 
-// The whole compare: options, files and lists, the pass, the result text
-// (at most 70 characters). RunError is left on the run as well.
-CompareOutcome RunLineListCompare(CompareRun& run, std::string& resultText);
-
-void LineListPasses(CompareRun& run);
+// The steps of one pass (the whole compare is RunLineListCompare, in
+// pipeline/line_list_run.h).
 void ReadLineLists(CompareRun& run);
 void ProcessLineLists(CompareRun& run);
 void MatchLineLists(CompareRun& run);
 void FreeLineLists(CompareRun& run);
+// Whether the three steps can run with the Old list on a thread of its own
+// (no Dp option, no compare columns, an Old file large enough to gain), and
+// that way of running them: the lines, keys, links and pairs come out as
+// the steps one after the other leave them.
+bool CanOverlap(const CompareRun& run);
+void OverlappedListSteps(CompareRun& run);
 
 }  // namespace lintrova

@@ -24,7 +24,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/int_text.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
@@ -32,7 +32,7 @@
 #include "ui/main_window_host.h"
 #include "ui/on_screen.h"
 
-#include "engine/line_list_compare.h"
+#include "pipeline/line_list_run.h"
 
 namespace lintrova::ui {
 

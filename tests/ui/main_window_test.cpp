@@ -29,7 +29,7 @@
 #include <memory>
 
 #include "../fake_host.h"
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
 #include "ui/help_window.h"

@@ -1,16 +1,14 @@
-// The sequential compare from the option decoding to the result text.
+// The sequential compare from the option decoding to the result text: the
+// passes over the compare sets, each read, matched and listed.
 #pragma once
 
 #include <string>
 
 #include "engine/compare_result.h"
 #include "engine/run_context.h"
+#include "engine/run_setup.h"
 
 namespace lintrova {
-
-inline constexpr int32_t kRunErrorOpen = 8;            // an input file could not be opened
-inline constexpr int32_t kRunErrorInvalidNumber = 16;  // an option text is not a valid number
-inline constexpr int32_t kRunErrorFileChanged = 32;    // an input file changed during the run
 
 // Runs one compare (the line-list compare when Clnc is ticked is dispatched by
 // the caller). Fills resultText (at most 70 characters) and returns what the
@@ -18,10 +16,14 @@ inline constexpr int32_t kRunErrorFileChanged = 32;    // an input file changed 
 // was compared and nothing was listed; the message was shown through the host.
 CompareOutcome RunCompare(CompareRun& run, std::string& resultText);
 
-// Steps of RunCompare, shared with the line-list compare.
-void PrepareRun(CompareRun& run);
+// Steps of RunCompare; ResultMessage ends the line-list compare too.
 void ComparePasses(CompareRun& run);
 CompareOutcome ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength);
-void FreeLineTexts(CompareRun& run);
+
+// The pass loop of both compares: BeginPasses once, then NextPass before each
+// pass, which sets the pass's start lines and is false when the run is over
+// (input exhausted, stopped, or the listing aborted).
+void BeginPasses(CompareRun& run);
+bool NextPass(CompareRun& run);
 
 }  // namespace lintrova

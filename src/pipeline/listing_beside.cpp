@@ -1,10 +1,10 @@
-#include "engine/listing_beside.h"
+#include "pipeline/listing_beside.h"
 
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "engine/compare_driver.h"
+#include "pipeline/compare_driver.h"
 #include "engine/input_reader.h"
 #include "engine/moved_lines.h"
 #include "listing/listing_framework.h"

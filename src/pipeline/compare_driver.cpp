@@ -1,0 +1,185 @@
+#include "pipeline/compare_driver.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "engine/input_reader.h"
+#include "engine/int_text.h"
+#include "engine/line_feed.h"
+#include "engine/line_matcher.h"
+#include "pipeline/listing_beside.h"
+#include "listing/listing_framework.h"
+
+namespace lintrova {
+
+namespace {
+
+void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank) {
+  const int32_t start = run.NewFile.StartSkip;
+  run.Status(withBlank ? "%s(%d) - Start Line = %d UpTo Line = %d ." : "%s(%d) - Start Line = %d UpTo Line = %d.",
+             phase, pass, start + 1, start + run.NewFile.StoredCount);
+}
+
+// Whether the files can be read ahead of the sets (see line_feed.h): each
+// line's stored form must follow from the file's earlier lines alone.
+bool FeedSuits(const CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  if (run.SetLimit() <= 0 || o.CcolActive || o.PcmpNew || o.PcmpOld || o.Xtab || o.Dudc || o.Clnc) return false;
+  if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0 || std::thread::hardware_concurrency() < 2) return false;
+  struct stat n {}, d {};
+  if (fstat(run.NewFile.Handle, &n) != 0 || fstat(run.OldFile.Handle, &d) != 0) return false;
+  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) >= run.Tuning.FeedAbove;
+}
+
+// The feeds of one ComparePasses, gone (their threads ended) when it ends
+// however it ends.
+class Feeds {
+ public:
+  explicit Feeds(CompareRun& run) : run_(run) {
+    if (!FeedSuits(run)) return;
+    // Room for the set being compared, the lines it hands on, and a set more,
+    // and for the sets before it that are still being listed beside.
+    // (A set size near the largest number takes the whole file.)
+    const int64_t sets = !run.host->ListsBeside() ? 3 : 4 + MovedLineSteps(run);
+    const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
+    const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
+    try {
+      new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead);
+      old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead);
+    } catch (const std::system_error&) {
+      new_.reset();  // no thread to be had: the sets read the files themselves
+      return;
+    }
+    run.NewFeed = new_.get();
+    run.OldFeed = old_.get();
+  }
+  ~Feeds() {
+    run_.NewFeed = run_.OldFeed = nullptr;
+    run_.LinesPrepared = false;
+  }
+  Feeds(const Feeds&) = delete;
+  Feeds& operator=(const Feeds&) = delete;
+
+ private:
+  CompareRun& run_;
+  std::unique_ptr<LineFeed> new_, old_;
+};
+
+}  // namespace
+
+void BeginPasses(CompareRun& run) {
+  TCompareOptions& o = run.Opt;
+  o.InputExhausted = false;
+  o.HeaderWritten = false;
+  o.ListAborted = false;
+  run.host->SetImages(true, false);
+}
+
+bool NextPass(CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  if (o.InputExhausted || run.host->StopRequested() || o.ListAborted) return false;
+  run.NewFile.StartSkip = run.NewFile.NextStartSkip;
+  run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+  return true;
+}
+
+void ComparePasses(CompareRun& run) {
+  CompareHost& host = *run.host;
+  TCompareOptions& o = run.Opt;
+  int32_t pass = 0;
+  BeginPasses(run);
+  Feeds feeds(run);
+  ListingBeside beside(run);  // ended before the feeds, whose texts it lists
+  while (NextPass(run)) {
+    o.MovedLinesPending = false;
+    ++pass;
+    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
+    host.InvertImages();
+    host.ProcessEvents();
+    ReadInput(run);
+    o.Totals.NewLongest = run.NewFile.Longest;
+    o.Totals.OldLongest = run.OldFile.Longest;
+    if (o.LinesDiffer || o.DpActive) {
+      PassStatus(run, "Processing Data ", pass, false);
+      host.InvertImages();
+      host.ProcessEvents();
+      ProcessLines(run);
+      PassStatus(run, "Finding Matching Lines", pass, true);
+      host.InvertImages();
+      host.ProcessEvents();
+      FindMatchingLines(run);
+    }
+    // The run goes on only where the listing before would have let it.
+    if (beside.Active() && (!beside.Ready() || host.StopRequested())) break;
+    PassStatus(run, "Generating Report", pass, true);
+    host.ProcessEvents();
+    host.InvertImages();
+    if (beside.Active())
+      beside.Start();
+    else
+      GenerateListing(run);
+    if (o.InputExhausted)
+      host.SetImages(false, false);
+    else if (host.FmvlChecked())
+      o.MoveDetectLimited = true;
+    run.NewFile.NextStartSkip += run.NewFile.LineCount;
+    run.OldFile.NextStartSkip += run.OldFile.LineCount;
+    FreeLineTexts(run);
+  }
+  beside.Finish();
+}
+
+CompareOutcome ResultMessage(CompareRun& run, std::string& resultText, std::size_t maxLength) {
+  // A file that changed under the run makes the listing describe neither
+  // its old nor its new contents for sure: said once per file, and the run
+  // counts as troubled.
+  LookForInputChanges(run);
+  for (auto [F, which] : {std::pair{&run.NewFile, "New"}, std::pair{&run.OldFile, "Old"}}) {
+    if (!F->Changed) continue;
+    run.host->ShowMessage(std::string(which) + " Input File \"" + F->FileName +
+                          "\" changed during the compare; the results may not be reliable.");
+    if (run.Opt.RunError == 0) run.Opt.RunError = kRunErrorFileChanged;
+  }
+  const TCompareOptions& o = run.Opt;
+  const TCompareTotals& t = o.Totals;
+  CompareOutcome listed;
+  if (run.host->StopRequested())
+    listed = CompareOutcome::kStopped;
+  else if (o.RunError == kRunErrorOpen)
+    listed = CompareOutcome::kOpenFailed;
+  else if (t.Reformatted + t.Inserted + t.Deleted >= 1)
+    listed = CompareOutcome::kDifferent;
+  else if (o.DpActive || o.Icas || o.Rovr || o.CcolActive || o.PcmpNew || o.PcmpOld)
+    listed = CompareOutcome::kFilteredEquivalent;
+  else
+    listed = CompareOutcome::kEquivalent;
+  const std::string_view text = ResultText(listed);
+  resultText = text.substr(0, maxLength);
+  AppendResultLine(run, text);
+  CloseInputFile(run.NewFile);
+  CloseInputFile(run.OldFile);
+  // A stop outranks a change: the window reports the stop either way.
+  if (o.RunError == kRunErrorFileChanged && listed != CompareOutcome::kStopped) return CompareOutcome::kInputChanged;
+  return listed;
+}
+
+CompareOutcome RunCompare(CompareRun& run, std::string& resultText) {
+  PrepareRun(run);
+  if (run.Opt.RunError == kRunErrorInvalidNumber) {
+    resultText.clear();
+    return CompareOutcome::kInvalidNumber;
+  }
+  if (run.Opt.RunError == 0) ComparePasses(run);
+  return ResultMessage(run, resultText, kResultTextMax);
+}
+
+}  // namespace lintrova
