@@ -17,7 +17,7 @@
 namespace lintrova::test {
 namespace {
 
-enum class Input { kNull, kText, kClosed };
+enum class Input { kNull, kText, kClosed, kFileA };
 
 struct MessageCase {
   const char* name;
@@ -57,6 +57,7 @@ TEST_P(BatchMessages, EveryLineNamesTheProgram) {
   RunSetup setup;
   setup.stdinData = c.input == Input::kText ? &stdinText : nullptr;
   setup.stdinClosed = c.input == Input::kClosed;
+  setup.stdinPath = c.input == Input::kFileA ? "a" : nullptr;
   std::vector<std::string> args = c.args;
   args.insert(args.begin(), "--batch");
   Outcome o = RunProgram(args, dir.Path(), setup);
@@ -116,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"DevStdinWhenClosed", {"a", "/dev/stdin"}, Input::kClosed, 2,
                     "lintrova: cannot read OLD \"/dev/stdin\": standard input is closed", ""},
         MessageCase{"DashWhenClosed", {"-", "a"}, Input::kClosed, 2,
-                    "lintrova: cannot read NEW \"-\": standard input is closed", ""}),
+                    "lintrova: cannot read NEW \"-\": standard input is closed", ""},
+        // A regular file is no stream: reading it for both sides is a true compare.
+        MessageCase{"DashAndDevStdinFromAFile", {"-", "/dev/stdin"}, Input::kFileA, 0, "", "New File = -  "},
+        MessageCase{"List2OverTheFileBehindDash", {"--list2", "a", "-", "b"}, Input::kFileA, 2,
+                    "lintrova: --list2 file \"a\" is the New input file \"-\"; nothing was compared", ""}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Command-line and value errors end with the pointer to --help; the others

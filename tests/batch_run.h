@@ -84,6 +84,7 @@ inline std::string ReadWhole(const std::string& path) {
 struct RunSetup {
   const std::string* stdinData = nullptr;  // fed through a pipe; otherwise stdin is /dev/null
   bool stdinClosed = false;
+  const char* stdinPath = nullptr;         // a file in cwd to redirect standard input from
   int timeoutSeconds = kTimeoutSeconds;
   const char* stdoutTarget = nullptr;      // an existing file or device; otherwise captured
   bool stdoutClosed = false;
@@ -129,6 +130,11 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
       close(pipeFds[1]);
     } else if (setup.stdinClosed) {
       close(0);
+    } else if (setup.stdinPath != nullptr) {
+      int inFd = open(setup.stdinPath, O_RDONLY);
+      if (inFd < 0) _exit(127);
+      dup2(inFd, 0);
+      if (inFd != 0) close(inFd);
     } else {
       int nullFd = open("/dev/null", O_RDONLY);
       dup2(nullFd, 0);

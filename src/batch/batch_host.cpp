@@ -269,7 +269,9 @@ bool BatchHost::OpenOutputs(std::string& message) {
     // too, or a second name of the same file), as `cat a >> a` would.
     for (const auto& [side, name] : {std::pair{"New", &options_.NewFileName}, std::pair{"Old", &options_.OldFileName}}) {
       struct stat input {};
-      if (::stat(name->c_str(), &input) == 0 && input.st_dev == st.st_dev && input.st_ino == st.st_ino) {
+      const bool known = *name == kStandardInputName ? ::fstat(STDIN_FILENO, &input) == 0
+                                                     : ::stat(name->c_str(), &input) == 0;
+      if (known && input.st_dev == st.st_dev && input.st_ino == st.st_ino) {
         message = "lintrova: --list2 file \"" + path + "\" is the " + side + " input file \"" + *name +
                   "\"; nothing was compared";
         return false;
