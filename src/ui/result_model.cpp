@@ -42,18 +42,6 @@ bool FlagIs(std::string_view line, std::initializer_list<std::string_view> flags
   return false;
 }
 
-bool HeadingColor(std::string_view line, QColor& color) {
-  if (StartsWith(line, "New File =") || StartsWith(line, "Lintrova ")) {
-    color = colors::kBlue;
-    return true;
-  }
-  if (StartsWith(line, "Old File =")) {
-    color = colors::kRed;
-    return true;
-  }
-  return false;
-}
-
 const char* OutOfRangeFormat(ColorRule rule) {
   switch (rule) {
     case ColorRule::Single:
@@ -200,27 +188,14 @@ void WidenForTitle(QMessageBox& box) {
 }
 
 QColor FlagColor(ColourRole role) {
-  switch (role) {
-    case ColourRole::kNew: return colors::kBlue;
-    case ColourRole::kOld: return colors::kRed;
-    case ColourRole::kNewReformat: return colors::kTeal;
-    case ColourRole::kOldReformat: return colors::kMaroon;
-    case ColourRole::kMarker: return colors::kPurple;
-    case ColourRole::kPlain: break;
-  }
-  return QColor();
+  if (role == ColourRole::kPlain) return QColor();
+  const Rgb rgb = RoleRgb(role);
+  return QColor(rgb.Red, rgb.Green, rgb.Blue);
 }
 
 QColor LineColor(ColorRule rule, std::string_view line) {
-  if (const ChangeFlag* flag = FindChangeFlag(line)) {
-    const ColourRole role = rule == ColorRule::Single ? flag->Single
-                            : rule == ColorRule::Left ? flag->Left
-                                                      : flag->Right;
-    if (role != ColourRole::kPlain) return FlagColor(role);
-  }
-  QColor heading;
-  if (HeadingColor(line, heading)) return heading;
-  return colors::kBlack;
+  const ColourRole role = LineColourRole(rule, line);
+  return role == ColourRole::kPlain ? colors::kBlack : FlagColor(role);
 }
 
 QColor RowColor(ColorRule rule, const MemoryResultList* list, long long i) {
@@ -250,12 +225,11 @@ std::string RowBytes(ColorRule rule, const MemoryResultList* list, long long i) 
 }
 
 QColor HighlightTint(const QColor& lineColor, const QColor& background) {
-  // A quarter of the line's colour: clearly marked, and dark text stays
-  // readable on it.
-  constexpr int kShare = 64;
-  auto mix = [](int a, int b) { return (a * (256 - kShare) + b * kShare) / 256; };
-  return QColor(mix(background.red(), lineColor.red()), mix(background.green(), lineColor.green()),
-                mix(background.blue(), lineColor.blue()));
+  auto rgb = [](const QColor& c) {
+    return Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())};
+  };
+  const Rgb tint = lintrova::HighlightTint(rgb(lineColor), rgb(background));
+  return QColor(tint.Red, tint.Green, tint.Blue);
 }
 
 QFont ListingFont(int pointSize) {

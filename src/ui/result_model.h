@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/compare_host.h"
+#include "listing/line_colours.h"
 #include "listing/change_flags.h"
 #include "listing/display_text.h"
 #include "ui/viewer_api.h"
@@ -32,9 +33,6 @@ class QRadioButton;
 
 namespace lintrova::ui {
 
-// Which colour table a list uses: the single-list viewer's, or the left or
-// right list of the side-by-side viewer.
-enum class ColorRule { Single, Left, Right };
 
 namespace colors {
 inline const QColor kGreen{0, 128, 0};
@@ -71,8 +69,8 @@ inline QString RowText(ColorRule rule, const MemoryResultList* list, long long i
 }
 inline std::size_t ListCount(const MemoryResultList* list) { return list ? list->Count() : 0; }
 
-// Background of the changed characters of a pair: the line's colour mixed
-// into the row's background, so the text keeps its colour and stays legible.
+// Background of the changed characters of a pair (see the plain
+// HighlightTint).
 QColor HighlightTint(const QColor& lineColor, const QColor& background);
 
 // "Courier New" when the machine has it, otherwise the system's fixed-pitch
