@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "listing/terminal_text.h"
+
 namespace lintrova {
 namespace {
 
@@ -168,7 +170,7 @@ bool StreamResultList::Append(std::string_view line) {
 }
 
 bool StreamResultList::AppendLines(std::string_view text, std::size_t count) {
-  if (!HasRoomFor(count)) return ResultList::AppendLines(text, count);
+  if (!HasRoomFor(count) || colored_) return ResultList::AppendLines(text, count);
   count_ += count;
   if (sink_ != nullptr) sink_->WriteText(text);
   return true;
@@ -176,7 +178,16 @@ bool StreamResultList::AppendLines(std::string_view text, std::size_t count) {
 
 void StreamResultList::AppendAlways(std::string_view line) {
   ++count_;
-  if (sink_ != nullptr) sink_->WriteLine(line);
+  if (sink_ == nullptr) return;
+  if (!colored_) {
+    sink_->WriteLine(line);
+    return;
+  }
+  const std::string_view color = ListingLineColor(line);
+  std::string shown(color);
+  AppendShownForTerminal(shown, line);
+  if (!color.empty()) shown += sgr::kReset;
+  sink_->WriteLine(shown);
 }
 
 // ---- Options summary and signals
@@ -230,7 +241,7 @@ BatchHost::BatchHost(const BatchOptions& options)
       ccolStart_(options.CcolStartText),
       ccolStop_(options.CcolStopText),
       stdout_(STDOUT_FILENO),
-      list1_(options.MaxLines, &stdout_),
+      list1_(options.MaxLines, options.UnifiedContext ? nullptr : &stdout_),
       list2_(options.MaxLines, options.List2Path ? &list2Sink_ : nullptr) {
   progress_ = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
 }
@@ -355,9 +366,18 @@ bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
 std::vector<std::pair<std::string, bool>> BatchHost::PreferenceCheckBoxes() {
   std::vector<std::pair<std::string, bool>> boxes;
   boxes.reserve(kPreferenceCaptions.size());
-  for (std::size_t i = 0; i < kPreferenceCaptions.size(); ++i)
-    boxes.emplace_back(std::string(kPreferenceCaptions[i]), options_.Ticked[i]);
+  for (std::size_t i = 0; i < kPreferenceCaptions.size(); ++i) {
+    // A unified diff reads an end-of-file character before the end as
+    // data, so that the patch keeps what follows it.
+    const bool ieof = options_.UnifiedContext && kPreferenceCaptions[i] == "Ieof";
+    boxes.emplace_back(std::string(kPreferenceCaptions[i]), options_.Ticked[i] || ieof);
+  }
   return boxes;
+}
+
+bool BatchHost::WriteStandardOutput(std::string_view bytes) {
+  stdout_.WriteText(bytes);
+  return !stdout_.Failed();
 }
 
 std::string BatchHost::SubcFieldText() { return std::string{'"', options_.SubcChar, '"'}; }

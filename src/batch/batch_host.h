@@ -50,6 +50,8 @@ class alignas(128) OutputSink {
 class alignas(128) StreamResultList final : public ResultList {
  public:
   StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
+  // Each line written in its colour (terminal_text.h), control bytes shown.
+  void SetColored(bool colored) { colored_ = colored; }
   bool Append(std::string_view line) override;
   void AppendAlways(std::string_view line) override;
   bool AppendLines(std::string_view text, std::size_t count) override;
@@ -60,6 +62,7 @@ class alignas(128) StreamResultList final : public ResultList {
  private:
   std::size_t capacity_;
   OutputSink* sink_;
+  bool colored_ = false;
   std::size_t count_ = 0;
   bool refused_ = false;
 };
@@ -140,6 +143,14 @@ class BatchHost final : public CompareHost {
 
   ResultList& ResultList1() override { return list1_; }
   ResultList& ResultList2() override { return list2_; }
+  SetConsumer* ListingConsumer() override { return consumer_; }
+
+  // With -u: the output that takes the sets in place of the listing, and
+  // standard output for it (the result list then writes nothing there).
+  void SetListingConsumer(SetConsumer* consumer) { consumer_ = consumer; }
+  bool WriteStandardOutput(std::string_view bytes);
+  // The listing on standard output in colour.
+  void SetColored(bool colored) { list1_.SetColored(colored); }
 
  private:
   void WriteErrorLine(std::string_view text);
@@ -150,6 +161,7 @@ class BatchHost final : public CompareHost {
   std::string ccolStart_;
   std::string ccolStop_;
   std::atomic<bool> stop_{false};
+  SetConsumer* consumer_ = nullptr;
 
   OutputSink stdout_;
   OutputSink list2Sink_;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <clocale>
 #include <cstring>
 #include <exception>
@@ -16,6 +18,8 @@
 #include "batch/batch_options.h"
 #include "pipeline/compare_driver.h"
 #include "engine/compare_result.h"
+#include "listing/terminal_text.h"
+#include "listing/unified_diff.h"
 #include "pipeline/line_list_run.h"
 
 namespace lintrova {
@@ -148,6 +152,26 @@ int RunParsed(const BatchOptions& options) {
     return 2;
   }
 
+  const bool colored = ColorWanted(options.Color, ::isatty(STDOUT_FILENO) == 1, std::getenv("TERM"),
+                                   std::getenv("NO_COLOR"));
+  std::unique_ptr<UnifiedDiffWriter> unified;
+  if (options.UnifiedContext) {
+    UnifiedDiffSettings settings;
+    settings.Context = *options.UnifiedContext;
+    settings.NewName = options.NewFileName;
+    settings.OldName = options.OldFileName;
+    if (colored) {
+      settings.Colors = {std::string(sgr::kBold), std::string(sgr::kCyan), std::string(sgr::kRed),
+                         std::string(sgr::kGreen), std::string(sgr::kReset)};
+      settings.ShowControls = true;
+    }
+    unified = std::make_unique<UnifiedDiffWriter>(
+        std::move(settings), [&host](std::string_view bytes) { return host.WriteStandardOutput(bytes); });
+    host.SetListingConsumer(unified.get());
+  } else {
+    host.SetColored(colored);
+  }
+
   CompareRun run(host);
   std::string resultText;
   CompareOutcome outcome =
@@ -159,6 +183,10 @@ int RunParsed(const BatchOptions& options) {
     if (!message.empty()) Complain(message);
     return 2;
   }
+  if (unified && !unified->Failure().empty()) {
+    Complain("lintrova: " + unified->Failure());
+    return 2;
+  }
   // What the engine cannot see: a list that lost lines, and a stop or a
   // failed write that came after the run's own result.
   if (ExitStatus(outcome) != 2) {
@@ -167,6 +195,9 @@ int RunParsed(const BatchOptions& options) {
     else if (StopSignalReceived() || host.StopRequested())
       outcome = CompareOutcome::kStopped;
   }
+  // A unified diff has differences when it has a hunk: what the listing
+  // counts as equal may differ in bytes.
+  if (unified && ExitStatus(outcome) != 2) return unified->HunksWritten() ? 1 : 0;
   return ExitStatus(outcome);
 }
 

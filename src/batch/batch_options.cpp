@@ -18,9 +18,9 @@
 namespace lintrova {
 namespace {
 
-constexpr std::array<std::string_view, 12> kValueOptions = {
-    "--type", "--opts", "--dp",    "--subc",  "--xtab",      "--ccol",
-    "--pcmp", "--udc",  "--udc-part", "--list2", "--max-lines", "--set-lines"};
+constexpr std::array<std::string_view, 14> kValueOptions = {
+    "--type", "--opts", "--dp",    "--subc",  "--xtab",      "--ccol",      "--pcmp",
+    "--udc",  "--udc-part", "--list2", "--max-lines", "--set-lines", "-U", "--color"};
 
 bool IsValueOption(std::string_view arg) {
   return std::find(kValueOptions.begin(), kValueOptions.end(), arg) != kValueOptions.end();
@@ -38,6 +38,20 @@ std::vector<std::string> SpellEmptyValues(const std::vector<std::string>& args) 
     if (arg == "--") {
       out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
       break;
+    }
+    // The two options whose value is optional take it only after '='.
+    if (arg == "--unified") {
+      out.emplace_back("-u");
+      continue;
+    }
+    if (arg.rfind("--unified=", 0) == 0) {
+      out.emplace_back("-U");
+      out.push_back(arg.substr(10));
+      continue;
+    }
+    if (arg == "--color") {
+      out.emplace_back("--color=auto");
+      continue;
     }
     if (IsValueOption(arg)) {
       out.push_back(arg);
@@ -139,7 +153,30 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// The options a unified diff cannot honour: a listing of their own, its
+// layout, or a compare that is no patch. Empty when none was given.
+std::string RefusedWithUnified(const BatchOptions& options, bool typeGiven) {
+  if (options.List2Path) return "--list2: a unified diff (-u) has no second list";
+  if (typeGiven) return "--type: a unified diff (-u) has no listing type";
+  for (std::string_view layout : {"Fscl", "Sbsl", "Lorl", "Noss", "Xtab", "Subc"})
+    if (options.IsTicked(layout))
+      return std::string(layout) + ": a listing layout option does not apply to a unified diff (-u)";
+  if (options.IsTicked("Clnc")) return "Clnc: an unordered compare is no patch; not with a unified diff (-u)";
+  if (options.IsTicked("Pcmp")) return "Pcmp: a partial compare is no patch; not with a unified diff (-u)";
+  return {};
+}
+
 }  // namespace
+
+bool ColorWanted(BatchOptions::ColorWhen when, bool terminal, const char* term, const char* noColor) {
+  switch (when) {
+    case BatchOptions::ColorWhen::kAlways: return true;
+    case BatchOptions::ColorWhen::kNever: return false;
+    case BatchOptions::ColorWhen::kAuto: break;
+  }
+  return terminal && term != nullptr && std::string_view(term) != "dumb" &&
+         (noColor == nullptr || *noColor == '\0');
+}
 
 bool BatchOptions::IsTicked(std::string_view caption) const {
   int index = CaptionIndex(caption);
@@ -181,6 +218,11 @@ std::string BatchUsageText() {
          "  --max-lines N         capacity of each result list (default 10000000)\n"
          "  --set-lines N|All     lines per file in one compare set, at least 100, or\n"
          "                        All for the whole files (default 7999)\n"
+         "  -u, --unified[=N], -U N\n"
+         "                        write a unified diff of OLD to NEW with N lines of\n"
+         "                        context (default 3) in place of the listing\n"
+         "  --color[=WHEN]        colour the output: auto (the default: when standard\n"
+         "                        output is a terminal), always or never\n"
          "  --                    end of the options\n"
          "\n"
          "With or without --batch:\n"
@@ -201,7 +243,8 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
   app.set_version_flag("--version", std::string("lintrova ") + LINTROVA_VERSION);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-  std::string type, dp, subc, xtab, ccol, pcmp, udc, udcPart, list2, maxLines, setLines;
+  std::string type, dp, subc, xtab, ccol, pcmp, udc, udcPart, list2, maxLines, setLines, unified, color;
+  bool unifiedFlag = false;
   std::vector<std::string> opts;
   CLI::Option* typeOption = app.add_option("--type", type);
   CLI::Option* optsOption = app.add_option("--opts", opts)
@@ -218,6 +261,9 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
   CLI::Option* list2Option = app.add_option("--list2", list2);
   CLI::Option* maxLinesOption = app.add_option("--max-lines", maxLines);
   CLI::Option* setLinesOption = app.add_option("--set-lines", setLines);
+  app.add_flag("-u", unifiedFlag);
+  CLI::Option* unifiedOption = app.add_option("-U", unified);
+  CLI::Option* colorOption = app.add_option("--color", color);
   app.add_option("NEW", options.NewFileName)->required();
   app.add_option("OLD", options.OldFileName)->required();
 
@@ -275,6 +321,28 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
       const auto value = ParseSetLinesText(setLines);
       if (!value) Invalid("--set-lines", setLines, "a whole number of at least 100 or All expected");
       options.SetLines = *value;
+    }
+    if (*unifiedOption) {
+      std::uint64_t value = 0;
+      if (!ParseDigits(unified, 1000000000, value))
+        Invalid("--unified", unified, "a number of context lines in decimal digits expected");
+      options.UnifiedContext = static_cast<int>(value);
+    } else if (unifiedFlag) {
+      options.UnifiedContext = 3;
+    }
+    if (*colorOption) {
+      if (color == "auto")
+        options.Color = BatchOptions::ColorWhen::kAuto;
+      else if (color == "always")
+        options.Color = BatchOptions::ColorWhen::kAlways;
+      else if (color == "never")
+        options.Color = BatchOptions::ColorWhen::kNever;
+      else
+        Invalid("--color", color, "auto, always or never expected");
+    }
+    if (options.UnifiedContext) {
+      const std::string refused = RefusedWithUnified(options, static_cast<bool>(*typeOption));
+      if (!refused.empty()) throw InvalidValue{refused};
     }
     result.Outcome = BatchParseOutcome::kRun;
   } catch (const CLI::CallForHelp&) {

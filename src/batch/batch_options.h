@@ -44,6 +44,12 @@ struct BatchOptions {
   std::optional<std::string> List2Path;
   std::size_t MaxLines = kDefaultMaxLines;
   int32_t SetLines = 7999;  // 0: the whole files
+  // -u, --unified[=N], -U N: the lines of context of a unified diff written
+  // in place of the listing; none for the listing.
+  std::optional<int> UnifiedContext;
+  // --color[=WHEN]: ANSI colour on standard output.
+  enum class ColorWhen { kAuto, kAlways, kNever };
+  ColorWhen Color = ColorWhen::kAuto;
 
   bool IsTicked(std::string_view caption) const;
 };
@@ -60,6 +66,12 @@ struct BatchParseResult {
 
 // args: the arguments after the program name, "--batch" already removed.
 BatchParseResult ParseBatchOptions(const std::vector<std::string>& args);
+
+// Whether --color=WHEN turns colour on, given whether standard output is a
+// terminal and the values of TERM and NO_COLOR (null when unset): auto
+// colours a terminal unless TERM is unset or "dumb" or NO_COLOR is set and
+// not empty.
+bool ColorWanted(BatchOptions::ColorWhen when, bool terminal, const char* term, const char* noColor);
 
 // The usage text printed by --help.
 std::string BatchUsageText();

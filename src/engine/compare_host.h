@@ -12,6 +12,8 @@
 
 namespace lintrova {
 
+class SetConsumer;
+
 // A result list that may refuse a line when it is full.
 class ResultList {
  public:
@@ -137,6 +139,9 @@ class CompareHost {
   virtual ResultList& ResultList1() = 0;
   virtual ResultList& ResultList2() = 0;
   virtual void CreateLineLists() {}
+  // An output that takes each compare set in place of the listing
+  // (set_consumer.h); none by default.
+  virtual SetConsumer* ListingConsumer() { return nullptr; }
 
   // Listing lines handed on since the program started; never reset.
   int32_t ReportLinesAdded = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input_reader.h"
+#include "engine/set_consumer.h"
 #include "listing/change_flags.h"
 #include "listing/line_list_listing.h"
 #include "listing/sequential_listing.h"
@@ -195,6 +196,10 @@ void PrepareListing(CompareRun& run) {
 
 void WalkListing(CompareRun& run) {
   TCompareOptions& o = run.Opt;
+  if (SetConsumer* consumer = run.host->ListingConsumer()) {
+    consumer->TakeSet(run);
+    return;
+  }
   const bool listed = o.LinesDiffer || o.Long || o.DpActive;
   if (!listed && o.Delta && !o.InputExhausted) o.CarriedMatches += run.NewFile.StoredCount;
   if (listed) {

@@ -1,0 +1,590 @@
+#include "listing/unified_diff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <tuple>
+#include <utility>
+
+#include "engine/input_reader.h"
+#include "engine/run_context.h"
+#include "listing/terminal_text.h"
+
+namespace lintrova {
+
+namespace {
+
+// A window onto an input file, read with pread so that the compare's own
+// readers of the same descriptor keep their places. Reads go forward in
+// large blocks; a range longer than the window grows it.
+class ByteWindow {
+ public:
+  // Bytes [start, end) of the file, cut short at its end; valid until the
+  // next call. Sets `failed` (and returns nothing) on a read error.
+  std::string_view Get(int fd, int64_t start, int64_t end, int& error) {
+    if (start >= from_ && end <= from_ + size_) return View(start, end);
+    if (end > knownEnd_ && start >= from_ && from_ + size_ == knownEnd_) return View(start, knownEnd_);
+    const auto wanted = static_cast<std::size_t>(end - start);
+    if (buffer_.size() < wanted || buffer_.size() < kBlock) buffer_.resize(std::max(wanted, kBlock));
+    from_ = start;
+    size_ = 0;
+    while (size_ < static_cast<int64_t>(buffer_.size())) {
+      const ssize_t got = pread(fd, buffer_.data() + size_, buffer_.size() - static_cast<std::size_t>(size_),
+                                from_ + size_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = errno;
+        size_ = 0;
+        return {};
+      }
+      if (got == 0) {
+        knownEnd_ = from_ + size_;
+        break;
+      }
+      size_ += got;
+    }
+    return View(start, std::min(end, from_ + size_));
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 512 * 1024;
+  std::string_view View(int64_t start, int64_t end) const {
+    if (end <= start) return {};
+    return std::string_view(buffer_.data() + (start - from_), static_cast<std::size_t>(end - start));
+  }
+  std::vector<char> buffer_;
+  int64_t from_ = 0, size_ = 0;
+  int64_t knownEnd_ = INT64_MAX;
+};
+
+// What the compare said of one of its lines (a piece of a diff line).
+struct Piece {
+  int64_t partner = -1;  // the other file's piece it is matched with
+  int64_t line = -1;     // the diff line it belongs to
+  int32_t length = 0;    // its length as read
+  bool known = false;    // a compare set has taken it
+  bool clean = false;    // matched, and not shown as reformatted
+  bool dp = false;
+};
+
+struct DiffLine {
+  int64_t start = 0, end = 0;  // bytes, the line end included
+  int64_t firstPiece = 0;
+  int32_t pieces = 0;
+  bool newline = false;
+};
+
+}  // namespace
+
+// One input file: its diff lines and the compare's lines (pieces) in them,
+// found by a scan of its own that splits lines as the compare's reading does.
+struct UnifiedDiffWriter::Side {
+  const char* which = "";
+  int fd = -1;
+  bool ieof = false;
+  int error = 0;
+  struct stat st {};
+  ByteWindow scan, compare, out;
+  TInputFile reader;  // the compare's reading, for lines the quick scan does not take
+
+  int64_t pos = 0;           // where the next diff line starts
+  bool ended = false;        // no diff line after the last one scanned
+  bool textEnded = false;    // the compare's reading has ended; the rest is bytes only
+  std::vector<DiffLine> lines;
+  int64_t lineBase = 0;      // diff line number of lines[0]
+  std::vector<Piece> pieces;
+  int64_t pieceBase = 0;
+  int64_t taken = 0;         // pieces a compare set has taken
+
+  ~Side() {
+    if (fd >= 0) ::close(fd);
+  }
+  int64_t LineCount() const { return lineBase + static_cast<int64_t>(lines.size()); }
+  int64_t PieceCount() const { return pieceBase + static_cast<int64_t>(pieces.size()); }
+  DiffLine& Line(int64_t i) { return lines[static_cast<std::size_t>(i - lineBase)]; }
+  Piece& PieceAt(int64_t i) { return pieces[static_cast<std::size_t>(i - pieceBase)]; }
+
+  void AddPiece(DiffLine& line, int32_t length) {
+    Piece p;
+    p.line = LineCount() - 1;
+    p.length = length;
+    pieces.push_back(p);
+    ++line.pieces;
+  }
+
+  // The end of the diff line that goes on at `from`: past its LF, or the
+  // end of the file.
+  void FindLineEnd(int64_t from, int64_t& end, bool& newline) {
+    for (;;) {
+      const std::string_view v = scan.Get(fd, from, from + 65536, error);
+      if (v.empty()) {
+        end = from;
+        newline = false;
+        return;
+      }
+      if (const void* lf = std::memchr(v.data(), '\n', v.size())) {
+        end = from + (static_cast<const char*>(lf) - v.data()) + 1;
+        newline = true;
+        return;
+      }
+      from += static_cast<int64_t>(v.size());
+    }
+  }
+
+  // Whether the compare's reader took an LF last.
+  bool TookLineFeed() {
+    if (reader.BufPos > 0) return reader.ReadBuffer[static_cast<std::size_t>(reader.BufPos - 1)] == '\n';
+    const int64_t at = reader.ConsumedOffset() - 1;
+    const std::string_view v = scan.Get(fd, at, at + 1, error);
+    return !v.empty() && v[0] == '\n';
+  }
+
+  // Scans the next diff line; false when the file has no more.
+  bool ScanLine() {
+    if (ended || error != 0) return false;
+    DiffLine line;
+    line.start = pos;
+    line.firstPiece = PieceCount();
+    if (textEnded) {
+      FindLineEnd(pos, line.end, line.newline);
+      if (line.end == pos) {
+        ended = true;
+        return false;
+      }
+      lines.push_back(line);
+      pos = line.end;
+      return true;
+    }
+    // Most lines are one piece: no CR and no end-of-file character in them,
+    // at most the compare's longest line.
+    const std::string_view v = scan.Get(fd, pos, pos + kMaxLineLength + 2, error);
+    if (v.empty()) {
+      ended = true;
+      return false;
+    }
+    const std::size_t most = std::min<std::size_t>(v.size(), kMaxLineLength + 1);
+    const void* lf = std::memchr(v.data(), '\n', most);
+    const std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - v.data()) : most;
+    const bool atEnd = v.size() < kMaxLineLength + 2;
+    if (length <= static_cast<std::size_t>(kMaxLineLength) && (lf != nullptr || atEnd) &&
+        std::memchr(v.data(), '\r', length) == nullptr && std::memchr(v.data(), kEofChar, length) == nullptr) {
+      line.end = pos + static_cast<int64_t>(length) + (lf != nullptr ? 1 : 0);
+      line.newline = lf != nullptr;
+      lines.push_back(line);
+      AddPiece(lines.back(), std::max<int32_t>(static_cast<int32_t>(length), 1));
+      pos = line.end;
+      return true;
+    }
+    // Any other line is read piece by piece as the compare reads it.
+    lines.push_back(line);
+    DiffLine& l = lines.back();
+    reader.BufFileOffset = pos;
+    reader.BufPos = reader.BufRemaining = 0;
+    reader.AtEof = false;
+    for (;;) {
+      ReadLineWith(reader, false, ieof);
+      if (reader.AtEof) {
+        // The compare reads no further: the rest of this line, and the
+        // lines after it, are bytes that no compare set holds.
+        textEnded = true;
+        FindLineEnd(reader.ConsumedOffset(), l.end, l.newline);
+        if (l.end == l.start) {
+          lines.pop_back();
+          ended = true;
+          return false;
+        }
+        break;
+      }
+      AddPiece(l, reader.LineLength);
+      if (TookLineFeed()) {
+        l.end = reader.ConsumedOffset();
+        l.newline = true;
+        break;
+      }
+    }
+    pos = l.end;
+    return error == 0;
+  }
+
+  // The next piece for a compare set; null when the scan has none.
+  Piece* Take() {
+    while (PieceCount() <= taken)
+      if (!ScanLine()) return nullptr;
+    return &PieceAt(taken++);
+  }
+
+  // Drops what no later step asks for: lines before `line`, and their pieces.
+  void DropBefore(int64_t line) {
+    const int64_t drop = line - lineBase;
+    if (drop < 65536 || drop * 2 < static_cast<int64_t>(lines.size())) return;
+    const int64_t piece = line < LineCount() ? Line(line).firstPiece : PieceCount();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    lineBase = line;
+    const int64_t dropPieces = std::min(piece, taken) - pieceBase;
+    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(dropPieces));
+    pieceBase += dropPieces;
+  }
+
+  // Whether every piece of `line` has been taken by a set.
+  bool Complete(const DiffLine& line) const { return line.firstPiece + line.pieces <= taken; }
+};
+
+UnifiedDiffWriter::UnifiedDiffWriter(UnifiedDiffSettings settings, Output output)
+    : settings_(std::move(settings)), output_(std::move(output)) {
+  if (settings_.Context < 0) settings_.Context = 0;
+}
+
+UnifiedDiffWriter::~UnifiedDiffWriter() = default;
+
+std::string UnifiedDiffWriter::HeaderTime(int64_t seconds, int64_t nanoseconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm local {};
+  localtime_r(&t, &local);
+  char date[64], zone[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  std::strftime(zone, sizeof zone, "%z", &local);
+  char text[96];
+  std::snprintf(text, sizeof text, "%s.%09lld %s", date, static_cast<long long>(nanoseconds), zone);
+  return text;
+}
+
+std::string UnifiedDiffWriter::HeaderName(std::string_view name) {
+  bool quote = false;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c >= 127 || c == '"' || c == '\\') quote = true;
+  }
+  if (!quote) return std::string(name);
+  std::string out = "\"";
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\v': out += "\\v"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < ' ' || c >= 127) {
+          char octal[8];
+          std::snprintf(octal, sizeof octal, "\\%03o", c);
+          out += octal;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void UnifiedDiffWriter::Fail(std::string text) {
+  if (failure_.empty()) failure_ = std::move(text);
+  finished_ = true;
+}
+
+void UnifiedDiffWriter::Start(const CompareRun& run) {
+  started_ = true;
+  const TCompareOptions& o = run.Opt;
+  ignoring_ = o.Icas || o.Rovr || o.CcolActive || o.AnyDpOption();
+  new_ = std::make_unique<Side>();
+  old_ = std::make_unique<Side>();
+  for (auto [side, F, which] : {std::tuple{new_.get(), &run.NewFile, "New"}, std::tuple{old_.get(), &run.OldFile, "Old"}}) {
+    side->which = which;
+    side->ieof = o.Ieof;
+    // A descriptor of its own: the run closes its own when it ends.
+    side->fd = F->Handle >= 0 ? fcntl(F->Handle, F_DUPFD_CLOEXEC, 0) : -1;
+    if (side->fd < 0 || fstat(side->fd, &side->st) != 0) {
+      Fail(std::string("cannot read the ") + which + " input file: " + std::strerror(errno));
+      return;
+    }
+    side->reader.Handle = side->fd;
+    side->reader.ReadBuffer.assign(64 * 1024, 0);
+  }
+}
+
+void UnifiedDiffWriter::TakeSegments(const CompareRun& run, bool isNew) {
+  Side& side = isNew ? *new_ : *old_;
+  const TInputFile& F = isNew ? run.NewFile : run.OldFile;
+  const std::vector<TLineEntry>& table = isNew ? run.NewLineTable : run.OldLineTable;
+  const int64_t otherStart = (isNew ? run.OldFile : run.NewFile).StartSkip;
+  // A set without differences and without a Dp option is neither matched
+  // nor marked: its lines pair by number.
+  const bool byNumber = !run.Opt.LinesDiffer && !run.Opt.DpActive;
+  if (side.taken != F.StartSkip) {
+    Fail(std::string("the ") + side.which + " input file's lines are not where the compare read them");
+    return;
+  }
+  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+    Piece* p = side.Take();
+    if (p == nullptr) {
+      Fail(side.error != 0 ? std::string("error reading the ") + side.which + " input file: " + std::strerror(side.error)
+                           : std::string("the ") + side.which + " input file changed during the compare");
+      return;
+    }
+    const TLineEntry& E = table[static_cast<std::size_t>(k)];
+    // A file that changed under the run no longer splits as the compare
+    // read it: such a piece pairs with nothing.
+    if (p->length != E.Length || F.LineLost(k)) continue;
+    p->known = true;
+    p->dp = E.DpLine;
+    if (byNumber) {
+      p->partner = otherStart + k - 1;
+      p->clean = true;
+    } else if (E.Matched) {
+      p->partner = otherStart + E.Partner - 1;
+      p->clean = !E.Reformat;
+    }
+  }
+}
+
+void UnifiedDiffWriter::TakeSet(const CompareRun& run) {
+  if (finished_) return;
+  if (!started_) Start(run);
+  if (finished_) return;
+  TakeSegments(run, true);
+  if (!finished_) TakeSegments(run, false);
+  if (finished_) return;
+  const bool last = run.Opt.InputExhausted;
+  if (last) {
+    while (new_->ScanLine()) {
+    }
+    while (old_->ScanLine()) {
+    }
+    if (new_->error != 0 || old_->error != 0) {
+      Fail(std::string("error reading the ") + (new_->error != 0 ? "New" : "Old") +
+           " input file: " + std::strerror(new_->error != 0 ? new_->error : old_->error));
+      return;
+    }
+  }
+  Decide(last);
+  if (last && !finished_) {
+    finished_ = true;
+    if (!buffer_.empty() && !output_(buffer_)) Fail("");
+    buffer_.clear();
+  }
+}
+
+void UnifiedDiffWriter::Decide(bool last) {
+  Side& N = *new_;
+  Side& O = *old_;
+  const auto changedOp = [&](Side& side, int64_t line, char kind) {
+    const DiffLine& l = side.Line(line);
+    Op op{};
+    op.kind = kind;
+    op.newline = l.newline;
+    op.start = l.start;
+    op.end = l.end;
+    op.oldPos = kind == '-' ? line : oldNext_;
+    op.newPos = kind == '+' ? line : insertFrom_;
+    // A line of Dp lines only; a piece the compare never held is not one.
+    op.ignorable = l.pieces > 0;
+    for (int32_t i = 0; i < l.pieces && op.ignorable; ++i) {
+      const Piece& p = side.PieceAt(l.firstPiece + i);
+      op.ignorable = p.known && p.dp;
+    }
+    return op;
+  };
+  const auto sameBytes = [&](const DiffLine& a, const DiffLine& b) {
+    if (a.end - a.start != b.end - b.start) return false;
+    // Compared in slices, so a long line needs no window of its length.
+    for (int64_t at = 0; at < a.end - a.start;) {
+      const int64_t n = std::min<int64_t>(a.end - a.start - at, 65536);
+      const std::string_view x = N.compare.Get(N.fd, a.start + at, a.start + at + n, N.error);
+      const std::string_view y = O.compare.Get(O.fd, b.start + at, b.start + at + n, O.error);
+      if (x.size() != static_cast<std::size_t>(n) || x != y) return false;
+      at += n;
+    }
+    return true;
+  };
+
+  while (!finished_ && newNext_ < N.LineCount()) {
+    const DiffLine& P = N.Line(newNext_);
+    if (!last && !N.Complete(P)) break;
+    int64_t context = -1;  // the OLD line it is a context line with
+    const Piece* first = P.pieces > 0 ? &N.PieceAt(P.firstPiece) : nullptr;
+    if (first != nullptr && first->known && first->partner >= O.pieceBase && first->partner < O.taken) {
+      const int64_t q = O.PieceAt(first->partner).line;
+      const DiffLine& Q = O.Line(q);
+      if (!last && !O.Complete(Q)) break;  // its other pieces come with a later set
+      if (q >= oldNext_ && Q.firstPiece == first->partner && Q.pieces == P.pieces) {
+        bool paired = true, clean = true;
+        for (int32_t i = 0; i < P.pieces && paired; ++i) {
+          const Piece& p = N.PieceAt(P.firstPiece + i);
+          paired = p.known && p.partner == first->partner + i && O.PieceAt(p.partner).known;
+          clean = clean && p.clean;
+        }
+        if (paired && ((ignoring_ && clean) || sameBytes(P, Q))) context = q;
+      }
+    } else if (P.pieces == 0 && oldNext_ < O.LineCount() && O.Line(oldNext_).pieces == 0 &&
+               sameBytes(P, O.Line(oldNext_))) {
+      // Bytes after the compare's end of text (an end-of-file character
+      // that ends a file) pair with the same bytes where the other file
+      // goes on.
+      context = oldNext_;
+    }
+    if (context >= 0) {
+      for (; oldNext_ < context; ++oldNext_) Emit(changedOp(O, oldNext_, '-'));
+      for (; insertFrom_ < newNext_; ++insertFrom_) Emit(changedOp(N, insertFrom_, '+'));
+      const DiffLine& Q = O.Line(context);
+      Op op{};
+      op.kind = ' ';
+      op.newline = Q.newline;
+      op.start = Q.start;
+      op.end = Q.end;
+      op.oldPos = context;
+      op.newPos = newNext_;
+      Emit(op);
+      oldNext_ = context + 1;
+      insertFrom_ = newNext_ + 1;
+    }
+    ++newNext_;
+  }
+  if (N.error != 0 || O.error != 0) {
+    Fail(std::string("error reading the ") + (N.error != 0 ? "New" : "Old") +
+         " input file: " + std::strerror(N.error != 0 ? N.error : O.error));
+    return;
+  }
+  if (last) {
+    for (; oldNext_ < O.LineCount(); ++oldNext_) Emit(changedOp(O, oldNext_, '-'));
+    for (; insertFrom_ < N.LineCount(); ++insertFrom_) Emit(changedOp(N, insertFrom_, '+'));
+    if (!hunk_.empty()) FlushHunk(true);
+    return;
+  }
+  N.DropBefore(std::min(newNext_, insertFrom_));
+  O.DropBefore(oldNext_);
+}
+
+// Changes less than 2 * Context + 1 context lines apart share a hunk.
+void UnifiedDiffWriter::Emit(const Op& op) {
+  if (finished_) return;
+  const auto context = static_cast<std::size_t>(settings_.Context);
+  if (op.kind == ' ') {
+    if (hunk_.empty()) {
+      before_.push_back(op);
+      if (before_.size() > context) before_.pop_front();
+      return;
+    }
+    hunk_.push_back(op);
+    if (++trailing_ > 2 * settings_.Context) FlushHunk(false);
+    return;
+  }
+  if (hunk_.empty()) {
+    hunk_.assign(before_.begin(), before_.end());
+    before_.clear();
+    hunkMatters_ = false;
+  }
+  hunk_.push_back(op);
+  trailing_ = 0;
+  if (!op.ignorable) hunkMatters_ = true;
+}
+
+void UnifiedDiffWriter::FlushHunk(bool atEnd) {
+  (void)atEnd;
+  const int64_t cut = trailing_ > settings_.Context ? trailing_ - settings_.Context : 0;
+  const std::size_t count = hunk_.size() - static_cast<std::size_t>(cut);
+  if (hunkMatters_) WriteHunk(count);
+  // The last context lines may lead the next hunk.
+  before_.clear();
+  const auto keep = static_cast<std::size_t>(std::min<int64_t>(trailing_, settings_.Context));
+  before_.insert(before_.end(), hunk_.end() - static_cast<std::ptrdiff_t>(keep), hunk_.end());
+  hunk_.clear();
+  trailing_ = 0;
+  hunkMatters_ = false;
+}
+
+namespace {
+
+// A range of a unified hunk header: "start,count", "start" for one line,
+// and for none the number of the line before it with ",0".
+std::string HunkRange(int64_t before, int64_t count) {
+  if (count == 0) return std::to_string(before) + ",0";
+  if (count == 1) return std::to_string(before + 1);
+  return std::to_string(before + 1) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+void UnifiedDiffWriter::WriteHunk(std::size_t count) {
+  const UnifiedDiffColors& c = settings_.Colors;
+  if (hunks_ == 0) {
+    Put(c.Header);
+    Put("--- " + HeaderName(settings_.OldName) + "\t" +
+        HeaderTime(old_->st.st_mtim.tv_sec, old_->st.st_mtim.tv_nsec));
+    Put(c.Reset);
+    Put("\n");
+    Put(c.Header);
+    Put("+++ " + HeaderName(settings_.NewName) + "\t" +
+        HeaderTime(new_->st.st_mtim.tv_sec, new_->st.st_mtim.tv_nsec));
+    Put(c.Reset);
+    Put("\n");
+  }
+  ++hunks_;
+  int64_t oldCount = 0, newCount = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (hunk_[i].kind != '+') ++oldCount;
+    if (hunk_[i].kind != '-') ++newCount;
+  }
+  Put(c.Hunk);
+  Put("@@ -" + HunkRange(hunk_[0].oldPos, oldCount) + " +" + HunkRange(hunk_[0].newPos, newCount) + " @@");
+  Put(c.Reset);
+  Put("\n");
+  for (std::size_t i = 0; i < count && !finished_; ++i) WriteLine(hunk_[i].kind == '+' ? *new_ : *old_, hunk_[i]);
+}
+
+void UnifiedDiffWriter::WriteLine(Side& side, const Op& op) {
+  const UnifiedDiffColors& c = settings_.Colors;
+  const std::string_view color = op.kind == '-' ? c.Deleted : op.kind == '+' ? c.Inserted : std::string_view();
+  Put(color);
+  Put(std::string_view(&op.kind, 1));
+  // The text without its line end; a CR before the LF goes after the
+  // colour's end, so that it never shows as a control.
+  int64_t end = op.end - (op.newline ? 1 : 0);
+  bool cr = false;
+  if (op.newline && end > op.start) {
+    const std::string_view last = side.out.Get(side.fd, end - 1, end, side.error);
+    cr = !last.empty() && last[0] == '\r';
+    if (cr) --end;
+  }
+  for (int64_t at = op.start; at < end && side.error == 0;) {
+    const std::string_view v = side.out.Get(side.fd, at, std::min<int64_t>(end, at + 65536), side.error);
+    if (v.empty()) break;
+    if (settings_.ShowControls && NeedsShowingForTerminal(v)) {
+      std::string shown;
+      AppendShownForTerminal(shown, v);
+      Put(shown);
+    } else {
+      Put(v);
+    }
+    at += static_cast<int64_t>(v.size());
+  }
+  if (side.error != 0) {
+    Fail(std::string("error reading the ") + side.which + " input file: " + std::strerror(side.error));
+    return;
+  }
+  if (!color.empty()) Put(c.Reset);
+  if (cr) Put("\r");
+  Put("\n");
+  if (!op.newline) Put("\\ No newline at end of file\n");
+}
+
+void UnifiedDiffWriter::Put(std::string_view bytes) {
+  if (finished_) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= 256 * 1024) {
+    if (!output_(buffer_)) Fail("");
+    buffer_.clear();
+  }
+}
+
+}  // namespace lintrova
