@@ -15,10 +15,11 @@ set -euo pipefail
 # Building and running the program (the tests are built by default, so
 # GoogleTest belongs here).
 run_packages=(g++ cmake ninja-build libgtest-dev libcli11-dev qt6-base-dev fonts-dejavu-core)
-# The tests on top of that: the package check (dpkg-dev .. lintian), the
+# The tests on top of that: diff, patch and git for the unified diff's
+# tests, the package check (dpkg-dev .. lintian), the
 # window seen on a virtual X display (xvfb, xdotool), and the fuzz targets,
 # which need clang and its run-time.
-test_packages=(diffutils dpkg-dev desktop-file-utils man-db groff-base file lintian git
+test_packages=(diffutils patch dpkg-dev desktop-file-utils man-db groff-base file lintian git
   xvfb xdotool clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")

@@ -29,6 +29,7 @@ class FakeHost : public CompareHost {
   bool progress = true;  // whether the run shows its progress
   std::vector<std::string> questions, messages, statuses;
   MemoryResultList list1, list2;
+  SetConsumer* consumer = nullptr;  // takes the sets in place of the listing
 
   void Tick(const std::string& keyword) { boxes.emplace_back(keyword, true); }
 
@@ -72,6 +73,7 @@ class FakeHost : public CompareHost {
   void ShowMessage(std::string_view t) override { messages.emplace_back(t); }
   ResultList& ResultList1() override { return list1; }
   ResultList& ResultList2() override { return list2; }
+  SetConsumer* ListingConsumer() override { return consumer; }
 
   static std::vector<std::string> Lines(const MemoryResultList& list) {
     std::vector<std::string> out;
