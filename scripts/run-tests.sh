@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a Release build, the Debian package made from
+# Builds and runs every test: a Release build, its window driven by keys on
+# a virtual X display, the Debian package made from
 # it and installed into a scratch root, the engine tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer and once more under
 # ThreadSanitizer, then each fuzz target for a minute over its seed corpus.
@@ -9,6 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The window driven by keys on a virtual X display, when it was built.
+if grep -q '^LINTROVA_GUI:BOOL=ON' build/CMakeCache.txt; then scripts/xvfb-check.sh build; fi
 scripts/package-check.sh build
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLINTROVA_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
