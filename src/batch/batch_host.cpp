@@ -183,8 +183,8 @@ void StreamResultList::AppendAlways(std::string_view line) {
     sink_->WriteLine(line);
     return;
   }
-  const std::string_view color = ListingLineColor(line);
-  std::string shown(color);
+  const std::string color = ListingLineColor(rule_, line);
+  std::string shown = color;
   AppendShownForTerminal(shown, line);
   if (!color.empty()) shown += sgr::kReset;
   sink_->WriteLine(shown);

@@ -13,6 +13,7 @@
 
 #include "batch/batch_options.h"
 #include "engine/compare_host.h"
+#include "listing/line_colours.h"
 
 namespace lintrova {
 
@@ -50,8 +51,12 @@ class alignas(128) OutputSink {
 class alignas(128) StreamResultList final : public ResultList {
  public:
   StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
-  // Each line written in its colour (terminal_text.h), control bytes shown.
-  void SetColored(bool colored) { colored_ = colored; }
+  // Each line written in the colour the view `rule` shows it in
+  // (terminal_text.h), control bytes shown.
+  void SetColored(bool colored, ColorRule rule) {
+    colored_ = colored;
+    rule_ = rule;
+  }
   bool Append(std::string_view line) override;
   void AppendAlways(std::string_view line) override;
   bool AppendLines(std::string_view text, std::size_t count) override;
@@ -63,6 +68,7 @@ class alignas(128) StreamResultList final : public ResultList {
   std::size_t capacity_;
   OutputSink* sink_;
   bool colored_ = false;
+  ColorRule rule_ = ColorRule::Single;
   std::size_t count_ = 0;
   bool refused_ = false;
 };
@@ -149,8 +155,12 @@ class BatchHost final : public CompareHost {
   // standard output for it (the result list then writes nothing there).
   void SetListingConsumer(SetConsumer* consumer) { consumer_ = consumer; }
   bool WriteStandardOutput(std::string_view bytes);
-  // The listing on standard output in colour.
-  void SetColored(bool colored) { list1_.SetColored(colored); }
+  // The listing on standard output in colour: the single list's, or the
+  // New list's of a listing in two lists.
+  void SetColored(bool colored) {
+    const bool two = options_.IsTicked("Sbsl") || options_.IsTicked("Clnc");
+    list1_.SetColored(colored, two ? ColorRule::Left : ColorRule::Single);
+  }
 
  private:
   void WriteErrorLine(std::string_view text);

@@ -6,10 +6,6 @@ namespace lintrova {
 
 namespace {
 
-bool StartsWith(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && line.substr(0, prefix.size()) == prefix;
-}
-
 // Length of the UTF-8 character at text[i] (a lead byte of 0xC2 or more),
 // 0 when the bytes there are not one, and its code point.
 std::size_t Utf8Length(std::string_view text, std::size_t i, uint32_t& code) {
@@ -92,17 +88,20 @@ void AppendShownForTerminal(std::string& out, std::string_view text) {
   out.append(text.substr(plain));
 }
 
-std::string_view ListingLineColor(std::string_view line) {
-  if (StartsWith(line, "D -")) return sgr::kRed;
-  if (StartsWith(line, "DM-")) return sgr::kBoldRed;
-  if (StartsWith(line, "RO-")) return sgr::kMagenta;
-  if (StartsWith(line, "I -")) return sgr::kBlue;
-  if (StartsWith(line, "IM-")) return sgr::kBoldBlue;
-  if (StartsWith(line, "RN-")) return sgr::kCyan;
-  if (StartsWith(line, "XO-") || StartsWith(line, "XN-") || StartsWith(line, "XR-")) return sgr::kMagenta;
-  if (StartsWith(line, "New File =") || StartsWith(line, "Lintrova ")) return sgr::kBlue;
-  if (StartsWith(line, "Old File =")) return sgr::kRed;
-  return {};
+std::string ListingLineColor(ColorRule rule, std::string_view line) {
+  std::string_view color;
+  switch (LineColourRole(rule, line)) {
+    case ColourRole::kNew: color = sgr::kBlue; break;
+    case ColourRole::kOld: color = sgr::kRed; break;
+    case ColourRole::kNewReformat: color = sgr::kCyan; break;
+    case ColourRole::kOldReformat:
+    case ColourRole::kMarker: color = sgr::kMagenta; break;
+    case ColourRole::kPlain: return {};
+  }
+  const ChangeFlag* flag = FindChangeFlag(line);
+  if (flag != nullptr && (flag->Kind == FlagKind::kInsertedMoved || flag->Kind == FlagKind::kDeletedMoved))
+    return std::string(sgr::kBold) + std::string(color);
+  return std::string(color);
 }
 
 }  // namespace lintrova

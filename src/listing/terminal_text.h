@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/line_colours.h"
+
 namespace lintrova {
 
 // Select Graphic Rendition escapes of the coloured output.
@@ -16,8 +18,6 @@ inline constexpr std::string_view kGreen = "\x1b[32m";
 inline constexpr std::string_view kMagenta = "\x1b[35m";
 inline constexpr std::string_view kBlue = "\x1b[34m";
 inline constexpr std::string_view kCyan = "\x1b[36m";
-inline constexpr std::string_view kBoldRed = "\x1b[1;31m";
-inline constexpr std::string_view kBoldBlue = "\x1b[1;34m";
 inline constexpr std::string_view kReverse = "\x1b[7m";
 }  // namespace sgr
 
@@ -32,8 +32,9 @@ void AppendShownForTerminal(std::string& out, std::string_view text);
 // Whether AppendShownForTerminal would change `text`.
 bool NeedsShowingForTerminal(std::string_view text);
 
-// The colour of a listing line on a terminal, by its flag column and
-// heading words (after the viewers' colours); empty for an uncoloured line.
-std::string_view ListingLineColor(std::string_view line);
+// The escape that colours a listing line on a terminal as the view `rule`
+// colours it (line_colours.h), moved lines in bold; empty for a line the
+// view leaves black.
+std::string ListingLineColor(ColorRule rule, std::string_view line);
 
 }  // namespace lintrova
