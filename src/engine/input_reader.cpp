@@ -340,7 +340,7 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
     // Cobol comment lines are recognised without compare columns too.
-    if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
+    if (CobolCommentLine(o, F.LineBuffer, E.Length)) E.DpLine = true;
     return;
   }
   if (o.CcolStart > E.Length) {
@@ -352,7 +352,7 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
     ++shortLines;
     return;
   }
-  if (o.Dcob && E.Length >= 7 && F.LineBuffer[6] == '*') E.DpLine = true;
+  if (CobolCommentLine(o, F.LineBuffer, E.Length)) E.DpLine = true;
   int32_t comp = E.Length - o.CcolStart + 1;
   if (o.CcolStop != 0) comp = MinInt(comp, o.CcolStop - o.CcolStart + 1);
   E.CompLength = static_cast<int16_t>(comp);
@@ -644,18 +644,9 @@ void ReadInput(CompareRun& run) {
         ReadProgress(run, i);
       }
     }
-    if (!o.LinesDiffer) {
-      if (!o.CcolActive) {
-        o.LinesDiffer = !(!NF.AtEof && NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
-                          SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
-      } else {
-        const int32_t newComp = run.NewLineTable[j].CompLength;
-        const int32_t oldComp = i > 0 ? run.OldLineTable[i].CompLength : 0;
-        o.LinesDiffer = !(!NF.AtEof && newComp == oldComp &&
-                          SameBytes(NF.LineBuffer + o.CcolStart - 1, OF.LineBuffer + o.CcolStart - 1,
-                                    static_cast<std::size_t>(newComp)));
-      }
-    }
+    if (!o.LinesDiffer)
+      o.LinesDiffer =
+          StepDiffers(o, NF, OF, run.NewLineTable[j].CompLength, i > 0 ? run.OldLineTable[i].CompLength : 0);
   }
   NF.LineCount = NF.StoredCount = j;
   OF.LineCount = OF.StoredCount = i;

@@ -59,6 +59,30 @@ void SqueezeAndKeyPlain(TLineEntry& E, int n, const char* from = nullptr);
 void SqueezeAndKeyShuffled(TLineEntry& E, int n, const char* from = nullptr);
 #endif
 
+// Under Dcob, a line with '*' in column 7 is a comment line whatever the
+// compare columns: both readers and the read-ahead mark it so as it is read.
+inline bool CobolCommentLine(const TCompareOptions& o, const char* line, int32_t length) {
+  return o.Dcob && length >= 7 && line[6] == '*';
+}
+
+// Whether the step of reading that just took a line from each file (into
+// their line buffers) makes the set's lines differ: a step at the end of
+// the New file does, as does any other step unless both lines are equal, in
+// the compare columns (compare lengths newComp, oldComp) with Ccol or whole
+// (and not empty) without. Both compares test each step so, until a step
+// differs; the same test in both is what lets a set of equal lines skip its
+// processing and matching.
+inline bool StepDiffers(const TCompareOptions& o, const TInputFile& NF, const TInputFile& OF, int32_t newComp,
+                        int32_t oldComp) {
+  if (NF.AtEof) return true;
+  if (!o.CcolActive)
+    return !(NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
+             SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
+  return !(newComp == oldComp &&
+           (newComp == 0 || SameBytes(NF.LineBuffer + o.CcolStart - 1, OF.LineBuffer + o.CcolStart - 1,
+                                      static_cast<std::size_t>(newComp))));
+}
+
 // Modification time of an opened file as "short date, blank, long time" in
 // the user's locale (strftime %x %X).
 std::string FileDateText(const TInputFile& F);

@@ -135,7 +135,7 @@ void LineFeed::ReadAll() {
     // line buffer: reading back a copy just made stalls on its stores.
     const bool direct = !o.DpActive && !o.Dcob;
     if (!direct) std::memcpy(E.Text, source_.LineBuffer, length);
-    if (o.Dcob && E.Length >= 7 && source_.LineBuffer[6] == '*') E.DpLine = true;
+    if (CobolCommentLine(o, source_.LineBuffer, E.Length)) E.DpLine = true;
     if (keepState) L.before = state;
     if (o.DpActive) {
       blanked.clear();

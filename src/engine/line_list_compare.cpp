@@ -285,18 +285,9 @@ void ReadLineLists(CompareRun& run) {
     }
     // Runs in the step that meets the end too, so that step always counts
     // as a difference and even identical lists are matched.
-    if (!o.LinesDiffer) {
-      if (!o.CcolActive) {
-        o.LinesDiffer = !(!NF.AtEof && NF.LineLength == OF.LineLength && NF.LineLength != 0 &&
-                          SameBytes(NF.LineBuffer, OF.LineBuffer, static_cast<std::size_t>(NF.LineLength)));
-      } else {
-        const int32_t newComp = NL[static_cast<std::size_t>(j)].CompLength;
-        const int32_t oldComp = OL[static_cast<std::size_t>(i)].CompLength;
-        o.LinesDiffer = !(!NF.AtEof && newComp == oldComp &&
-                          (newComp == 0 || SameBytes(NF.LineBuffer + o.CcolStart - 1, OF.LineBuffer + o.CcolStart - 1,
-                                                     static_cast<std::size_t>(newComp))));
-      }
-    }
+    if (!o.LinesDiffer)
+      o.LinesDiffer = StepDiffers(o, NF, OF, NL[static_cast<std::size_t>(j)].CompLength,
+                                  OL[static_cast<std::size_t>(i)].CompLength);
   }
   NF.LineCount = NF.StoredCount = j;
   OF.LineCount = OF.StoredCount = i;
