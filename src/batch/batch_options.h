@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dp_options.h"
+
 namespace lintrova {
 
 // The preference check boxes in the panel's control order (also the order of
@@ -20,8 +22,7 @@ inline constexpr std::array<std::string_view, 14> kPreferenceCaptions = {
     "Xdpl", "Ieof", "Subc", "Xtab", "Ccol", "Clnc", "Pcmp"};
 
 // The items of DpRadioGroup1, by item index.
-inline constexpr std::array<std::string_view, 11> kDpItems = {
-    "None", "Dsem", "Drem", "Dblk", "Ddlc", "Ddl2", "Dcpp", "Dvbc", "Dhtm", "Dcob", "Dudc"};
+inline constexpr const std::array<std::string_view, kDpOptions.size()>& kDpItems = kDpKeywords;
 
 inline constexpr std::size_t kDefaultMaxLines = 10000000;
 

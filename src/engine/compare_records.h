@@ -136,9 +136,7 @@ struct TCompareOptions {
   bool DpActive = false;
   bool Dsem = false, Drem = false, Dblk = false, Ddlc = false, Dcpp = false,
        Dvbc = false, Ddl2 = false, Dhtm = false, Dudc = false, Dcob = false;
-  bool AnyDpOption() const {
-    return Dsem || Drem || Dblk || Ddlc || Dcpp || Dvbc || Ddl2 || Dhtm || Dudc || Dcob;
-  }
+  bool AnyDpOption() const;  // any of the flags above but DpActive (dp_options.h)
   bool InputExhausted = false;
   bool LinesDiffer = false;
   bool ListingPhase = false;

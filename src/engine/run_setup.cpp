@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dp_options.h"
 #include "engine/input_reader.h"
 #include "engine/int_text.h"
 
@@ -34,20 +35,8 @@ bool InvalidNumber(CompareRun& run, const char* field, const std::string& text) 
 }
 
 void SetDpOption(TCompareOptions& o, int index) {
-  o.DpActive = true;
-  switch (index) {
-    case 1: o.Dsem = true; break;
-    case 2: o.Drem = true; break;
-    case 3: o.Dblk = true; break;
-    case 4: o.Ddlc = true; break;
-    case 5: o.Ddl2 = true; break;
-    case 6: o.Dcpp = true; break;
-    case 7: o.Dvbc = true; break;
-    case 8: o.Dhtm = true; break;
-    case 9: o.Dcob = true; break;
-    case 10: o.Dudc = true; break;
-    default: o.DpActive = false; break;  // "none"
-  }
+  o.DpActive = index >= 1 && index < static_cast<int>(kDpOptions.size());
+  if (o.DpActive) o.*kDpOptions[static_cast<std::size_t>(index)].Flag = true;
 }
 
 void DecodeColumns(CompareRun& run) {
@@ -158,6 +147,12 @@ bool DecodePreferences(CompareRun& run) {
 }
 
 }  // namespace
+
+bool TCompareOptions::AnyDpOption() const {
+  for (const DpOption& d : kDpOptions)
+    if (d.Flag != nullptr && this->*d.Flag) return true;
+  return false;
+}
 
 void PrepareRun(CompareRun& run) {
   CompareHost& host = *run.host;

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include "pipeline/compare_driver.h"
+#include "engine/dp_options.h"
 #include "engine/int_text.h"
 #include "engine/run_context.h"
 #include "ui/file_select.h"
@@ -511,32 +512,22 @@ void TFrmMain::BuildDpPage(QWidget* page) {
   DpRadioGroup1->setTitle(QStringLiteral("Don't Process Options -- Limits Compare Set Lines and Sections"));
   DpRadioButtons = new QButtonGroup(this);
   DpRadioButtons->setObjectName(QStringLiteral("DpRadioButtons"));
-  const char* descriptions[] = {
-      ":  Default.  No special processing option required.",
-      ":  Don't process semicolon (eg. ini files) leading lines.",
-      ":  Don't process REM (eg. bat files) leading lines.",
-      ":  Don't process blank lines.",
-      ":  Don't process Delphi 1/Pascal ( {..} and (*..*) ) comments.",
-      ":  Don't process Delphi 2/3 comments ({...}, (*...*) and ...//).)",
-      ":  Don't process C++ ( // and /*..*/ ) comments.",
-      ":  Don't process VB-3 comments.",
-      ":  Don't process HTML Tag  (<!-- ... -->) comment lines. ",
-      ":  Don't process Cobol comment lines having \"*\" in Column 7.",
-      ":          Specify single comment leading character. Embedded to EOL.",
-  };
   QFont gapFont = font();
   gapFont.setWordSpacing(2.0);
   QLabel* udcText = nullptr;
-  for (int item = 0; item <= 10; ++item) {
-    const QString keyword = item == 0 ? QStringLiteral("None") : kDpKeywords[item - 1];
+  for (int item = 0; item < static_cast<int>(kDpOptions.size()); ++item) {
+    const DpOption& option = kDpOptions[static_cast<std::size_t>(item)];
+    const QString keyword = QString::fromLatin1(option.Keyword.data(), static_cast<qsizetype>(option.Keyword.size()));
     auto* radio = new QRadioButton(keyword, DpRadioGroup1);
     radio->setObjectName(QStringLiteral("DpRb") + keyword);
     const int y = 22 + item * 21;
     radio->setGeometry(8, y, 58, 20);
     DpRadioButtons->addButton(radio, item);
-    auto* text = MakeLabel(DpRadioGroup1, QString::fromLatin1(descriptions[item]), 66, y, 426, 20);
+    auto* text = MakeLabel(DpRadioGroup1,
+                           QString::fromLatin1(option.Description.data(), static_cast<qsizetype>(option.Description.size())),
+                           66, y, 426, 20);
     text->setObjectName(QStringLiteral("DpLbl") + keyword);
-    if (item == 10) {
+    if (option.Flag == &TCompareOptions::Dudc) {
       text->setFont(gapFont);
       udcText = text;
     }

@@ -15,14 +15,19 @@
 #include <QStringConverter>
 #include <QTextStream>
 
+#include "engine/dp_options.h"
 #include "ui/save_file.h"
 
 namespace lintrova::ui {
 
 const QStringList kPreferenceKeywords = {"Icas", "Rovr", "Fmvl", "Xdpl", "Fscl", "Sbsl", "Lorl",
                                          "Noss", "Ieof", "Subc", "Xtab", "Ccol", "Clnc", "Pcmp"};
-const QStringList kDpKeywords = {"Dsem", "Drem", "Dblk", "Ddlc", "Ddl2",
-                                 "Dcpp", "Dvbc", "Dhtm", "Dcob", "Dudc"};
+const QStringList kDpKeywords = [] {
+  QStringList keywords;
+  for (std::size_t i = 1; i < kDpOptions.size(); ++i)  // all but None
+    keywords << QString::fromLatin1(kDpOptions[i].Keyword.data(), static_cast<qsizetype>(kDpOptions[i].Keyword.size()));
+  return keywords;
+}();
 
 namespace {
 
