@@ -595,9 +595,8 @@ TEST(LineKey, Cases) {
   EXPECT_EQ(LineKey("\x00\x80", 2), static_cast<int16_t>(-32768));
 }
 
-// Not part of the brief's list, but the reading of a set after a Rewind must
-// deliver the same lines whatever the history of the file: read the second
-// set twice.
+// The reading of a set after a Rewind must deliver the same lines whatever
+// the history of the file: read the second set twice.
 TEST_F(ReadInputTest, ReReadingASetGivesTheSameLines) {
   const std::string bytes = Numbered(1, 8100);
   Prepare(bytes, bytes);

@@ -151,8 +151,11 @@ void DpRecogniseDlc(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   }
 }
 
-// c and next keep the values they had at the top of the iteration through
-// all of its steps, also after step 1 or 2 has moved i ("unless c was ...").
+// Each character goes through two tests in turn: quotes and comment
+// openings, then the closing of an open comment. Both see c and next as they
+// were when the character was reached, even after the first test has moved i
+// past a doubled quote or the '*' of an opening. The end of the line is
+// handled after the loop, only when the scan ran to it.
 void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
   PascalComment open = TakePascalState(S);
   bool inString = false;
@@ -160,7 +163,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   for (int i = 0; i < n; ++i) {
     const char c = T[i];
     const char next = NextChar(T, i, n);
-    // Steps 1 and 2.
+    // Quotes, and the opening of a comment.
     if (c == '\'') {
       if (next == '\'')
         ++i;
@@ -169,9 +172,9 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
     } else if ((c == '{' || c == '/' || c == '(') && open == PascalComment::None) {
       if (c == '/' && next == '/') {
         MarkCommentToEnd(E, T, i, n, log);
-        return;  // no end-of-line step
+        return;  // nothing is carried to the next line
       }
-      if (c == '{' && next == '$') return;  // no end-of-line step
+      if (c == '{' && next == '$') return;  // a compiler directive: the rest of the line is not scanned
       if (c == '{') {
         open = PascalComment::Brace;
         s = i;
@@ -181,7 +184,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
         ++i;
       }
     }
-    // Step 4: the closing test.
+    // The closing of an open comment, on the same c and next.
     const bool starClose = c == '*' && next == ')';
     if ((starClose && open == PascalComment::Paren) || (c == '}' && open == PascalComment::Brace)) {
       if (open == PascalComment::Paren) ++i;
@@ -191,7 +194,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
       ++i;  // the quote is passed over
     }
   }
-  // Step 3: reached only when the scan ran to the end of the line.
+  // The end of the line, reached only when the scan ran to it.
   if (inString) return;
   if (open != PascalComment::None) {
     MarkCommentToEnd(E, T, s, n, log);
@@ -199,7 +202,7 @@ void DpRecogniseDl2(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   }
 }
 
-// The cases of step 2 are taken as alternatives, in their order: a double
+// The character cases below are alternatives, tried in order: a double
 // quote followed by a "'" (the character literal '"') passes over the "'" and
 // does not toggle the string state.
 void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* log) {
@@ -224,7 +227,7 @@ void DpRecogniseCpp(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
       if (!inString) {
         if (next == '/') {
           MarkCommentToEnd(E, T, i, n, log);
-          return;  // no end-of-line step, even with a block comment open
+          return;  // the end of the line is not handled: not even an open block comment is carried on
         }
         if (next == '*') {
           inBlock = true;
@@ -281,11 +284,11 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   S.DpHtmlOpen = open;
 }
 
-// REM keyword: "rem" ignoring letter case. The keyword test does not
-// look at the string state (only the backslash's rule names it). "Going
-// back over blanks ... or position 0 is reached" is read as: every character
-// before the keyword is a blank; a non-blank other than ":" at position 0
-// rejects the keyword like any other.
+// REM keyword: "rem" ignoring letter case, followed by a blank or the end
+// of the line. The keyword test does not look at the string state (only the
+// backslash does). Going back from the keyword over blanks must reach the
+// start of the line, where the comment then starts, or a ":", where it starts
+// instead; any other character rejects the keyword for the rest of the line.
 void DpRecogniseVbc(TLineEntry& E, char* T, int n, DpBlankLog* log) {
   bool inString = false;
   bool keywordRejected = false;
