@@ -253,6 +253,63 @@ class FileFaults : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir.Path() + "/" + name; }
 };
 
+// A file that may hold more lines than a run can count is refused before
+// anything is compared, as a file too large to open; the bounds are lowered
+// here from their 32-bit values. A line longer than 1024 characters counts
+// as its pieces, a CR LF as one line end.
+TEST(LineBound, FilesPastItAreRefusedAtOnce) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int lines;
+    const char* end;
+    int32_t setLines;
+    bool lineList;
+    const char* refusedAt;  // null: compared
+  };
+  const Case cases[] = {
+      {"AtTheFileBound", 300, "\n", 100, false, nullptr},
+      {"PastTheFileBound", 301, "\n", 100, false, "300"},
+      {"CrLfAtTheFileBound", 300, "\r\n", 100, false, nullptr},
+      {"UnendedLastLinePastIt", 301, "\n", 100, false, "300"},
+      {"WholeFileSetAtItsBound", 200, "\n", 0, false, nullptr},
+      {"WholeFileSetPastItsBound", 201, "\n", 0, false, "200 in one compare set"},
+      {"LineListPastTheSetBound", 201, "\n", 100, true, "200 in one compare set"},
+      {"LongLinePieces", 0, "", 100, false, "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int k = 0; k < c.lines; ++k) text += std::string("x") + c.end;
+    if (std::string_view(c.name).starts_with("Unended")) text.pop_back();
+    if (c.lines == 0) text = std::string(301 * 1024, 'y') + "\n";  // 301 pieces
+    FakeHost host;
+    host.newName = dir.Write("big", text);
+    host.oldName = dir.Write("small", "x\n");
+    host.setLines = c.setLines;
+    if (c.lineList) host.Tick("Clnc");
+    CompareRun run(host, CompareTuning{.MaxFileLines = 300, .MaxSetLines = 200});
+    std::string result;
+    if (c.lineList)
+      RunLineListCompare(run, result);
+    else
+      RunCompare(run, result);
+    if (c.refusedAt == nullptr) {
+      EXPECT_EQ(run.Opt.RunError, 0);
+      EXPECT_EQ(host.messages, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_NE(run.Opt.RunError, 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"New Input File \"" + host.newName +
+                                                      "\" has more lines than can be compared (at most " +
+                                                      c.refusedAt + ")."});
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].rfind("Error code \"27\" while trying to open New Input File.", 0), 0u)
+        << host.questions[0];
+    EXPECT_EQ(FakeHost::Lines(host.list1).back(), kError08);
+  }
+}
+
 // An endless device has no end to copy: refused once the copy passes its
 // bound, as a file that cannot be opened, instead of filling the disk.
 TEST_F(FileFaults, EndlessDeviceIsRefusedAsTooLarge) {

@@ -26,6 +26,14 @@ struct CompareTuning {
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;
+
+  // Not a choice of method but the bounds of what a run can count: line
+  // numbers and set positions are 32-bit, and the matchers' class numbers
+  // leave room for sets of at most MaxSetLines lines. A file that may hold
+  // more is refused before anything is compared; tests lower them to try
+  // that without files of billions of lines.
+  int64_t MaxFileLines = (int64_t{1} << 31) - (int64_t{1} << 24);
+  int64_t MaxSetLines = int64_t{1} << 28;
 };
 
 }  // namespace lintrova

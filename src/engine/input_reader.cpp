@@ -181,6 +181,38 @@ int OpenInputFile(TInputFile& F) {
   return 0;
 }
 
+int64_t MostLines(const TInputFile& F, int64_t atLeast) {
+  struct stat st {};
+  if (F.Handle < 0 || fstat(F.Handle, &st) != 0) return 0;
+  const int64_t size = static_cast<int64_t>(st.st_size);
+  if (size < atLeast) return size;
+  // Every line but the last ends in LF, CR or CR LF; one longer than
+  // kMaxLineLength is cut into pieces, which adds at most size /
+  // kMaxLineLength lines.
+  int64_t ends = 0;
+  std::vector<char> block(1 << 20);
+  bool crBefore = false;  // the last block ended in CR
+  for (int64_t at = 0;;) {
+    const ssize_t got = pread(F.Handle, block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const char* begin = block.data();
+    const char* end = begin + got;
+    ends += std::count(begin, end, '\n');
+    for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))) != nullptr; ++cr)
+      if (cr + 1 == end || cr[1] != '\n') ++ends;
+    if (crBefore && *begin == '\n') --ends;  // counted as a lone CR already
+    crBefore = end[-1] == '\r';
+    at += got;
+    if (ends + size / kMaxLineLength >= atLeast) return atLeast;
+  }
+  char last = '\n';
+  while (size > 0 && pread(F.Handle, &last, 1, size - 1) < 0 && errno == EINTR) {
+  }
+  const bool unended = last != '\n' && last != '\r';
+  return ends + (unended ? 1 : 0) + size / kMaxLineLength;
+}
+
 void CloseInputFile(TInputFile& F) {
   if (F.Handle >= 0) close(F.Handle);
   F.Handle = -1;

@@ -12,6 +12,10 @@ namespace lintrova {
 // device is copied once into a private temporary file. Returns 0 or the
 // system error number.
 int OpenInputFile(TInputFile& F);
+// The most lines the open file F can give (line ends, plus the pieces of
+// long lines and a last line without an end), counted once at least
+// `atLeast`; a file smaller than atLeast bytes is not read for it.
+int64_t MostLines(const TInputFile& F, int64_t atLeast);
 void CloseInputFile(TInputFile& F);
 
 void ReadLine(CompareRun& run, TInputFile& F);

@@ -1,5 +1,8 @@
 #include "engine/run_setup.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,9 +21,27 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+// The most lines a file of this run may hold: a set of all lines, or the
+// line list, holds the whole file in one set.
+int64_t LineBound(CompareRun& run) {
+  bool whole = run.SetLimit() <= 0 || run.SetLimit() > run.Tuning.MaxSetLines;
+  for (const auto& [caption, checked] : run.host->PreferenceCheckBoxes())
+    if (checked && caption == "Clnc") whole = true;
+  return whole ? std::min(run.Tuning.MaxSetLines, run.Tuning.MaxFileLines) : run.Tuning.MaxFileLines;
+}
+
 void OpenFile(CompareRun& run, TInputFile& F, const char* which) {
-  const int err = OpenInputFile(F);
-  if (err == 0) return;
+  int err = OpenInputFile(F);
+  if (err == 0) {
+    // Refused before anything is compared: past the bound the counts would
+    // wrap and the listing be wrong.
+    const int64_t bound = LineBound(run);
+    if (MostLines(F, bound + 1) <= bound) return;
+    run.host->ShowMessage(std::string(which) + " Input File \"" + F.FileName + "\" has more lines than can be compared (at most " +
+                          std::to_string(bound) + (bound < run.Tuning.MaxFileLines ? " in one compare set" : "") + ").");
+    CloseInputFile(F);
+    err = EFBIG;
+  }
   run.Opt.RunError = kRunErrorOpen;
   const std::string question = "Error code \"" + std::to_string(err) + "\" while trying to open " + which +
                                " Input File. \"" + F.FileName + "\". Exit Now?";
