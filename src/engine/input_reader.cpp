@@ -86,6 +86,16 @@ bool Refill(TInputFile& F) {
   F.BufPos = 0;
   F.BufRemaining = 0;
   if (F.Handle < 0) return false;
+  // Allocated at the first read, and no larger than the file: a reader
+  // that the feed stands in for, or one of a small file, touches no pages
+  // it does not read into (a file that grows meanwhile takes more reads).
+  if (F.ReadBuffer.empty()) {
+    std::size_t size = kReadBufferSize;
+    struct stat st {};
+    if (fstat(F.Handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kReadBufferSize)
+      size = (static_cast<std::size_t>(st.st_size) + 4096) & ~static_cast<std::size_t>(4095);
+    F.ReadBuffer.resize(size);
+  }
   for (;;) {
     // At the reader's own offset, not the descriptor's: readers of the same
     // file on other threads keep theirs.
@@ -152,7 +162,7 @@ void SeekTo(TInputFile& F, int64_t offset) {
 }  // namespace
 
 int OpenInputFile(TInputFile& F) {
-  F.ReadBuffer.assign(kReadBufferSize, 0);
+  F.ReadBuffer.clear();
   // Standard input is read through a copy of its descriptor, closed like
   // any other input file's.
   int fd = F.FromStandardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : open(F.FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -614,10 +624,13 @@ void ReadInput(CompareRun& run) {
   const int32_t limit = run.SetLimit();
   // A larger set grows its tables as lines come in: a size far beyond the
   // files must not allocate for lines they do not have.
-  const int32_t presize = MinInt(limit, kDefaultSetLines);
-  for (auto* table : {&run.NewLineTable, &run.OldLineTable})
+  // Nor a set of small files for lines they cannot have (a line takes a
+  // byte at least, and a grown file still grows the tables).
+  for (auto [table, F] : {std::pair{&run.NewLineTable, &NF}, std::pair{&run.OldLineTable, &OF}}) {
+    const int32_t presize = static_cast<int32_t>(std::min<int64_t>(MinInt(limit, kDefaultSetLines), F->SeenSize + 1));
     if (presize > 0 && table->size() < static_cast<std::size_t>(presize) + 3)
       table->resize(static_cast<std::size_t>(presize) + 3);
+  }
   NF.CheckpointBase = NF.StartSkip;
   OF.CheckpointBase = OF.StartSkip;
   // Where each line starts is what a later set rewinds to; a set of all

@@ -42,7 +42,6 @@ inline void ClaimAhead(const void* p) {
 LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead)
     : opt_(o), ahead_(std::max(ahead, 2 * kChunkLines)) {
   source_.Handle = handle;
-  source_.ReadBuffer.assign(kReadBufferSize, 0);
   thread_ = std::thread([this] { Produce(); });
 }
 
