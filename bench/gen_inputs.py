@@ -2,14 +2,21 @@
 """Writes the benchmark input pairs into a folder.
 
 Every pair is NAME.old / NAME.new, and pairs.tsv lists them one a line:
-name, kind (text, list, or biglist: a list timed only against sort+comm),
+name, kind (text, even: evenly spaced edits, list, biglist: a list timed
+only against sort+comm, or window: timed in the window only),
 line count of the old file, what the pair is.
 The output depends only on the seed, so two machines measure the same bytes.
+
+Evenly spaced pairs (kind "even"): a change, insert or delete every k lines
+of unique-line, CSV-like, log-like or source-like text, so that the runs
+between edits are all about as long.
 
 Usage: gen_inputs.py OUTDIR [--seed N] [--quick | --full]
   --quick   only the 10k and 100k sizes (the identical pair at 100k lines),
             no 1M-line list
-  --full    also the worst case at 1M lines (minutes of lintrova time)
+  --full    also the worst case at 1M lines (minutes of lintrova time), and
+            the evenly spaced pairs at 1M lines in all four kinds of text
+            (by default only the unique lines)
 """
 
 import argparse
@@ -172,6 +179,47 @@ def edit(r, lines, rate, make_line):
     return out
 
 
+def unique_lines(r, count):
+    """Numbered lines with a value: every line differs from the others by a
+    few digits, so their keys lie close together."""
+    return [f"line {i} some text here value={r.randint(0, 999999)}" for i in range(count)]
+
+
+def csv_lines(r, count):
+    return [f"{i},{ident(r)},{r.randint(1, 500)},{r.randint(0, 9999)}.{r.randint(0, 99):02d},"
+            f"{r.choice(['open', 'paid', 'sent', 'void'])}" for i in range(count)]
+
+
+def log_lines(r, count):
+    out = []
+    for i in range(count):
+        t = i // 7
+        out.append(f"2027-01-02 {t // 3600 % 24:02d}:{t // 60 % 60:02d}:{t % 60:02d}.{r.randint(0, 999):03d} "
+                   f"{r.choice(['INFO', 'INFO', 'INFO', 'WARN', 'DEBUG'])} [worker-{r.randint(1, 16)}] "
+                   f"{r.choice(CALLS).lower()} {ident(r)} id={r.randint(0, 10**8)} took {r.randint(1, 900)} ms")
+    return out
+
+
+TEXT_KINDS = [("uniq", unique_lines, "unique lines"), ("csv", csv_lines, "CSV rows"),
+              ("log", log_lines, "log lines"), ("src", source_lines, "source")]
+EDITS = [("chg", "changed"), ("ins", "inserted"), ("del", "deleted")]
+
+
+def every_k(lines, k, how):
+    """A line changed (a few characters added), inserted or deleted after
+    every k-1 unchanged lines."""
+    out = []
+    for i, line in enumerate(lines):
+        if i % k != k - 1:
+            out.append(line)
+        elif how == "chg":
+            out.append(line + " x1")
+        elif how == "ins":
+            out.append(line)
+            out.append(f"added {i}")
+    return out
+
+
 def write(path, lines):
     with open(path, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines))
@@ -220,6 +268,24 @@ def main():
         pair(f"worst{label}_e1", "text", base,
              edit(rng(f"worst{label}-e1"), base, 0.01, lambda r: statement(r, 1)),
              "50% blank, long identical runs, 1% edits")
+
+    # Evenly spaced edits: at 10k and 100k lines every kind of text, each k
+    # with one kind of edit in turn; at 1M lines the unique lines (all four
+    # kinds with --full).
+    for label, n in sizes:
+        kinds = TEXT_KINDS if n < 1_000_000 or a.full else TEXT_KINDS[:1]
+        for t, (tlabel, make, twhat) in enumerate(kinds):
+            base = make(rng(f"even{label}-{tlabel}"), n)
+            for j, k in enumerate([2, 5, 10, 30, 100] if n < 1_000_000 else [2, 10, 30, 100]):
+                elabel, ewhat = EDITS[(t + j) % 3]
+                pair(f"{tlabel}{label}_{elabel}{k}", "even", base, every_k(base, k, elabel),
+                     f"{twhat}, one {ewhat} every {k}")
+
+    # The pair the window is timed on (run_bench.sh: Start to the viewer
+    # shown, against --batch), not in the main table.
+    base = source_lines(rng("window"), 200_000)
+    pair("window200k_e1", "window", base, edit(rng("window-e1"), base, 0.01, lambda r: statement(r, 1)),
+         "source, 1% edits, timed in the window")
 
     base = long_lines(rng("long"), 4000)
     pair("long4k_e1", "text", base,

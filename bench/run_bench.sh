@@ -12,6 +12,9 @@
 #   --reference OTHER  also run every lintrova command with the binary OTHER
 #                (an earlier build) and check that both write the same listing
 #                and exit status; a difference is listed and makes the exit 1
+#   --window W   the window benchmark (default: bench/lintrova_window_bench in
+#                LINTROVA's build folder, when it is there): Start to the
+#                viewer shown on a 200k-line pair, against --batch
 #   LINTROVA     the binary (default: ../build/lintrova next to this script)
 # Exit status 1 when some command ended with an unexpected status (listed
 # below the table); diff and git diff exiting 1 on differences is expected.
@@ -25,6 +28,7 @@ inputs=
 seed=1
 bin=
 reference=
+window=
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,7 +38,8 @@ while [ $# -gt 0 ]; do
     --inputs) inputs=$2; shift ;;
     --seed) seed=$2; shift ;;
     --reference) reference=$2; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --window) window=$2; shift ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
     *) bin=$1 ;;
   esac
@@ -44,6 +49,7 @@ done
 [ -n "$bin" ] || bin=$here/../build/lintrova
 [ -x "$bin" ] || { echo "run_bench.sh: no lintrova binary at $bin (pass its path)" >&2; exit 2; }
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+[ -n "$window" ] || window=$(dirname "$bin")/bench/lintrova_window_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lintrova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -67,7 +73,15 @@ emit() {
 while IFS=$'\t' read -r name kind _lines _what; do
   old=$inputs/$name.old
   new=$inputs/$name.new
+  [ "$kind" = window ] && continue
   emit "$name" "wc -l" wc -l "$old" "$new"
+  if [ "$kind" = even ]; then
+    emit "$name" "diff" diff "$old" "$new"
+    emit "$name" "git diff" git diff --no-index --no-color --no-ext-diff "$old" "$new"
+    emit "$name" "lintrova Long" "$bin" --batch --type Long "$new" "$old"
+    emit "$name" "lintrova Delta" "$bin" --batch --type Delta "$new" "$old"
+    continue
+  fi
   if [ "$kind" = biglist ]; then
     emit "$name" "sort+comm" bash -c 'comm -3 <(sort "$1") <(sort "$2")' sh "$old" "$new"
     emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
@@ -96,6 +110,40 @@ echo "Median wall time of $runs runs, after one untimed run (a command slower th
 echo "in that run: it and 2 more). × diff is the median over diff's median on the same pair."
 status=0
 python3 "$here/bench_runner.py" "$plan" --pairs "$inputs/pairs.tsv" --runs "$runs" || status=$?
+
+# The window: Start to the single-list viewer shown (offscreen), against the
+# same compare with --batch, both medians of the same number of runs.
+if [ -x "$window" ]; then
+  while IFS=$'\t' read -r name kind _lines _what; do
+    [ "$kind" = window ] || continue
+    echo >&2 "Timing the window on $name"
+    python3 - "$bin" "$window" "$inputs/$name.new" "$inputs/$name.old" "$runs" "$name" <<'PY'
+import statistics, subprocess, sys, time
+lintrova, window, new, old, runs, name = sys.argv[1:7]
+runs = int(runs)
+def batch():
+    t = time.perf_counter()
+    subprocess.run([lintrova, "--batch", "--type", "Chng", new, old], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return (time.perf_counter() - t) * 1000
+batch()
+times = []
+shown = []
+for _ in range(runs):
+    times.append(batch())
+    out = subprocess.run([window, "--runs", "1", "--type", "Chng", new, old], capture_output=True, text=True,
+                         env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"}).stdout.split()
+    shown.append((float(out[1]), float(out[3])))
+b = statistics.median(times)
+s = statistics.median(t for t, _ in shown)
+v = statistics.median(o for _, o in shown)
+print()
+print(f"Window ({name}, Chng, offscreen, median of {runs} interleaved runs): Start to the viewer shown "
+      f"{s:.1f} ms; --batch {b:.1f} ms (whole process); the viewer's opening {v:.1f} ms; "
+      f"{s / (b + v):.2f} times --batch plus the opening.")
+PY
+  done < "$inputs/pairs.tsv"
+fi
 
 # The listings must not change with the speed: compare with an earlier build.
 if [ -n "$reference" ]; then
