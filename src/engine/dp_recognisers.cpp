@@ -284,11 +284,13 @@ void DpRecogniseHtm(TDpScanState& S, TLineEntry& E, char* T, int n, DpBlankLog* 
   S.DpHtmlOpen = open;
 }
 
-// REM keyword: "rem" ignoring letter case, followed by a blank or the end
-// of the line. The keyword test does not look at the string state (only the
-// backslash does). Going back from the keyword over blanks must reach the
-// start of the line, where the comment then starts, or a ":", where it starts
-// instead; any other character rejects the keyword for the rest of the line.
+// REM keyword: "rem" ignoring letter case. At the start of the line it
+// begins a comment whatever follows; elsewhere it must be followed by a blank
+// or the end of the line, and going back from it over blanks must reach the
+// start of the line (the comment then starts there) or a ":" (the comment
+// starts at it). Any other character rejects the keyword for the rest of the
+// line. The keyword test does not look at the string state; only the
+// backslash does.
 void DpRecogniseVbc(TLineEntry& E, char* T, int n, DpBlankLog* log) {
   bool inString = false;
   bool keywordRejected = false;
