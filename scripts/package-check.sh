@@ -101,6 +101,10 @@ if $gui; then
   desktop="$usr/share/applications/lintrova.desktop"
   report=$(desktop-file-validate "$desktop" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate refuses the entry"; }
   if grep -E 'error:|warning:' <<<"$report" >&2; then fail "desktop-file-validate complains about the entry"; fi
+  # More than one main category shows the program twice in some menus.
+  main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
+    grep -c -x -E 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility') || true
+  [ "$main" -eq 1 ] || fail "the desktop entry names $main main categories, not one"
   file -b "$usr/share/icons/hicolor/scalable/apps/lintrova.svg" | grep -q 'SVG' || fail "the icon is not an SVG image"
 fi
 
