@@ -17,10 +17,11 @@ set -euo pipefail
 run_packages=(g++ cmake ninja-build libgtest-dev libcli11-dev qt6-base-dev fonts-dejavu-core)
 # The tests on top of that: diff, patch and git for the unified diff's
 # tests, the package check (dpkg-dev .. lintian), the
-# window seen on a virtual X display (xvfb, xdotool), and the fuzz targets,
-# which need clang and its run-time.
+# window seen on a virtual X display (xvfb, xdotool), the HTML page rendered
+# by a real browser (chromium), and the fuzz targets, which need clang and
+# its run-time.
 test_packages=(diffutils patch dpkg-dev desktop-file-utils man-db groff-base file lintian git
-  xvfb xdotool clang libclang-rt-14-dev)
+  xvfb xdotool chromium clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")
 case "${1:-}" in

@@ -121,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A regular file is no stream: reading it for both sides is a true compare.
         MessageCase{"DashAndDevStdinFromAFile", {"-", "/dev/stdin"}, Input::kFileA, 0, "", "New File = -  "},
         MessageCase{"List2OverTheFileBehindDash", {"--list2", "a", "-", "b"}, Input::kFileA, 2,
-                    "lintrova: --list2 file \"a\" is the New input file \"-\"; nothing was compared", ""}),
+                    "lintrova: --list2 file \"a\" is the New input file \"-\"; nothing was compared", ""},
+        MessageCase{"HtmlIntoAFolder", {"--html", ".", "a", "b"}, Input::kNull, 2,
+                    "lintrova: cannot write --html file \".\": Is a directory", ""},
+        MessageCase{"HtmlOverAnInput", {"--html", "b", "a", "b"}, Input::kNull, 2,
+                    "lintrova: --html file \"b\" is the Old input file \"b\"; nothing was compared", ""}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Command-line and value errors end with the pointer to --help; the others

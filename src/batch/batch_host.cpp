@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "listing/html_listing.h"
 
 #include "listing/terminal_text.h"
 
@@ -34,10 +37,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 constexpr int kStopGraceMs = 200;
 int gWakePipe[2] = {-1, -1};
 
-// The --list2 temporary file not yet renamed into place, removed when a
-// signal ends the program; the lock keeps a rename from racing that.
+// The temporary files (--list2, --html) not yet renamed into place, removed
+// when a signal ends the program; the lock keeps a rename from racing that.
 std::mutex gPendingMutex;
-std::string gPendingTemporary;
+std::vector<std::string> gPendingTemporaries;
 
 void OnStopSignal(int signal) {
   gStopSignal.store(signal, std::memory_order_relaxed);
@@ -53,7 +56,7 @@ void StopWatch() {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
   std::lock_guard<std::mutex> lock(gPendingMutex);  // held until the end
-  if (!gPendingTemporary.empty()) ::unlink(gPendingTemporary.c_str());
+  for (const std::string& path : gPendingTemporaries) ::unlink(path.c_str());
   const int signal = gStopSignal.load(std::memory_order_relaxed);
   ::signal(signal, SIG_DFL);
   sigset_t set;
@@ -65,9 +68,14 @@ void StopWatch() {
   ::_exit(128 + signal);
 }
 
-void SetPendingTemporary(const std::string& path) {
+void AddPendingTemporary(const std::string& path) {
   std::lock_guard<std::mutex> lock(gPendingMutex);
-  gPendingTemporary = path;
+  gPendingTemporaries.push_back(path);
+}
+
+// With gPendingMutex held.
+void DropPendingTemporary(const std::string& path) {
+  std::erase(gPendingTemporaries, path);
 }
 
 // Messages are one line each: a CR LF becomes one blank, and so does a lone
@@ -173,11 +181,17 @@ bool StreamResultList::AppendLines(std::string_view text, std::size_t count) {
   if (!HasRoomFor(count) || colored_) return ResultList::AppendLines(text, count);
   count_ += count;
   if (sink_ != nullptr) sink_->WriteText(text);
+  if (copy_ != nullptr)
+    for (std::size_t end; !text.empty(); text.remove_prefix(end + 1)) {
+      end = text.find('\n');
+      copy_->AppendAlways(text.substr(0, end));
+    }
   return true;
 }
 
 void StreamResultList::AppendAlways(std::string_view line) {
   ++count_;
+  if (copy_ != nullptr) copy_->AppendAlways(line);
   if (sink_ == nullptr) return;
   if (!colored_) {
     sink_->WriteLine(line);
@@ -241,24 +255,32 @@ BatchHost::BatchHost(const BatchOptions& options)
       ccolStart_(options.CcolStartText),
       ccolStop_(options.CcolStopText),
       stdout_(STDOUT_FILENO),
-      list1_(options.MaxLines, options.UnifiedContext ? nullptr : &stdout_),
-      list2_(options.MaxLines, options.List2Path ? &list2Sink_ : nullptr) {
+      list1_(options.MaxLines, options.UnifiedContext ? nullptr : &stdout_, options.HtmlPath ? &kept1_ : nullptr),
+      list2_(options.MaxLines, options.List2Path ? &list2Out_.Sink : nullptr,
+             options.HtmlPath ? &kept2_ : nullptr) {
   progress_ = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
 }
 
 BatchHost::~BatchHost() {
-  if (list2Sink_.Fd() >= 0) ::close(list2Sink_.Fd());
-  if (!list2Temp_.empty()) {
-    ::unlink(list2Temp_.c_str());
-    SetPendingTemporary({});
+  for (NamedOutput* out : {&list2Out_, &htmlOut_}) {
+    if (out->Sink.Fd() >= 0) ::close(out->Sink.Fd());
+    if (!out->Temp.empty()) {
+      ::unlink(out->Temp.c_str());
+      std::lock_guard<std::mutex> lock(gPendingMutex);
+      DropPendingTemporary(out->Temp);
+    }
   }
 }
 
 bool BatchHost::OpenOutputs(std::string& message) {
-  if (!options_.List2Path) return true;
-  const std::string& path = *options_.List2Path;
+  if (options_.List2Path && !OpenNamed(list2Out_, *options_.List2Path, message)) return false;
+  if (options_.HtmlPath && !OpenNamed(htmlOut_, *options_.HtmlPath, message)) return false;
+  return true;
+}
+
+bool BatchHost::OpenNamed(NamedOutput& out, const std::string& path, std::string& message) {
   auto fail = [&](int error) {
-    message = "lintrova: cannot write --list2 file \"" + path + "\": " + SystemError(error);
+    message = std::string("lintrova: cannot write ") + out.Option + " file \"" + path + "\": " + SystemError(error);
     return false;
   };
 
@@ -272,8 +294,8 @@ bool BatchHost::OpenOutputs(std::string& message) {
       // rename would replace the device itself.
       int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) return fail(errno);
-      list2Sink_.SetFd(fd);
-      list2Target_ = path;
+      out.Sink.SetFd(fd);
+      out.Target = path;
       return true;
     }
     // Writing the listing over an input would destroy it (through a link
@@ -283,8 +305,8 @@ bool BatchHost::OpenOutputs(std::string& message) {
       const bool known = *name == kStandardInputName ? ::fstat(STDIN_FILENO, &input) == 0
                                                      : ::stat(name->c_str(), &input) == 0;
       if (known && input.st_dev == st.st_dev && input.st_ino == st.st_ino) {
-        message = "lintrova: --list2 file \"" + path + "\" is the " + side + " input file \"" + *name +
-                  "\"; nothing was compared";
+        message = std::string("lintrova: ") + out.Option + " file \"" + path + "\" is the " + side +
+                  " input file \"" + *name + "\"; nothing was compared";
         return false;
       }
     }
@@ -312,15 +334,31 @@ bool BatchHost::OpenOutputs(std::string& message) {
   std::string pattern = folder + (slash == std::string::npos ? "/." : ".") + base.substr(0, 200) + ".XXXXXX";
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno);
-  SetPendingTemporary(pattern);
+  AddPendingTemporary(pattern);
   ::fchmod(fd, mode);
-  list2Sink_.SetFd(fd);
-  list2Temp_ = pattern;
-  list2Target_ = target;
+  out.Sink.SetFd(fd);
+  out.Temp = pattern;
+  out.Target = target;
   return true;
 }
 
-bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
+void BatchHost::WriteHtml(const std::string& title, bool sideBySide, bool lineList, bool fullSource) {
+  if (htmlOut_.Sink.Fd() < 0) return;
+  HtmlListingSource source;
+  source.Title = title;
+  source.NewName = options_.NewFileName;
+  source.OldName = options_.OldFileName;
+  source.List1 = &kept1_;
+  source.List2 = sideBySide || lineList ? &kept2_ : nullptr;
+  source.LineList = lineList;
+  source.FullSource = fullSource;
+  WriteHtmlListing(source, [this](std::string_view text) {
+    htmlOut_.Sink.WriteText(text);
+    return !htmlOut_.Sink.Failed();
+  });
+}
+
+bool BatchHost::FinishOutputs(bool keepFiles, std::string& message) {
   {
     std::lock_guard<std::mutex> lock(stderrMutex_);
     ClearProgress();
@@ -332,33 +370,37 @@ bool BatchHost::FinishOutputs(bool keepList2, std::string& message) {
     if (stdout_.Error() != EPIPE) message = "lintrova: error writing standard output: " + SystemError(stdout_.Error());
     ok = false;
   }
-  if (list2Sink_.Fd() >= 0) {
-    const std::string& path = *options_.List2Path;
-    bool written = list2Sink_.Flush();
-    int error = list2Sink_.Error();
-    if (::close(list2Sink_.Fd()) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-    list2Sink_.SetFd(-1);
-    if (!written && ok) {
-      message = "lintrova: error writing --list2 file \"" + path + "\": " + SystemError(error);
-      ok = false;
-    }
-    if (!list2Temp_.empty()) {
-      std::lock_guard<std::mutex> lock(gPendingMutex);
-      gPendingTemporary.clear();
-      if (ok && keepList2) {
-        if (::rename(list2Temp_.c_str(), list2Target_.c_str()) != 0) {
-          message = "lintrova: cannot write --list2 file \"" + path + "\": " + SystemError(errno);
-          ok = false;
-          ::unlink(list2Temp_.c_str());
-        }
-      } else {
-        ::unlink(list2Temp_.c_str());
+  if (options_.List2Path) ok = FinishNamed(list2Out_, *options_.List2Path, keepFiles, ok, message);
+  if (options_.HtmlPath) ok = FinishNamed(htmlOut_, *options_.HtmlPath, keepFiles, ok, message);
+  return ok;
+}
+
+bool BatchHost::FinishNamed(NamedOutput& out, const std::string& path, bool keep, bool ok, std::string& message) {
+  if (out.Sink.Fd() < 0) return ok;
+  bool written = out.Sink.Flush();
+  int error = out.Sink.Error();
+  if (::close(out.Sink.Fd()) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  out.Sink.SetFd(-1);
+  if (!written && ok) {
+    message = std::string("lintrova: error writing ") + out.Option + " file \"" + path + "\": " + SystemError(error);
+    ok = false;
+  }
+  if (!out.Temp.empty()) {
+    std::lock_guard<std::mutex> lock(gPendingMutex);
+    DropPendingTemporary(out.Temp);
+    if (ok && keep) {
+      if (::rename(out.Temp.c_str(), out.Target.c_str()) != 0) {
+        message = std::string("lintrova: cannot write ") + out.Option + " file \"" + path + "\": " + SystemError(errno);
+        ok = false;
+        ::unlink(out.Temp.c_str());
       }
-      list2Temp_.clear();
+    } else {
+      ::unlink(out.Temp.c_str());
     }
+    out.Temp.clear();
   }
   return ok;
 }

@@ -50,7 +50,9 @@ class alignas(128) OutputSink {
 // has none) and refuses lines once it holds its capacity.
 class alignas(128) StreamResultList final : public ResultList {
  public:
-  StreamResultList(std::size_t capacity, OutputSink* sink) : capacity_(capacity), sink_(sink) {}
+  // copy, when given, keeps every line taken (for the HTML page).
+  StreamResultList(std::size_t capacity, OutputSink* sink, MemoryResultList* copy = nullptr)
+      : capacity_(capacity), sink_(sink), copy_(copy) {}
   // Each line written in the colour the view `rule` shows it in
   // (terminal_text.h), control bytes shown.
   void SetColored(bool colored, ColorRule rule) {
@@ -67,6 +69,7 @@ class alignas(128) StreamResultList final : public ResultList {
  private:
   std::size_t capacity_;
   OutputSink* sink_;
+  MemoryResultList* copy_;
   bool colored_ = false;
   ColorRule rule_ = ColorRule::Single;
   std::size_t count_ = 0;
@@ -93,17 +96,21 @@ class BatchHost final : public CompareHost {
   BatchHost(const BatchHost&) = delete;
   BatchHost& operator=(const BatchHost&) = delete;
 
-  // Creates the temporary file behind --list2 (when given). On failure the
-  // message is one line for standard error.
+  // Creates the temporary files behind --list2 and --html (when given). On
+  // failure the message is one line for standard error.
   bool OpenOutputs(std::string& message);
-  // Flushes standard output; when keepList2, puts the --list2 file in
-  // place, otherwise removes its temporary file. False on any write error,
-  // including one met during the run, with a message unless standard
-  // output's reader had gone away.
-  bool FinishOutputs(bool keepList2, std::string& message);
+  // Writes the kept result lists to the --html file as one page (when
+  // given): the heading title, the lists as a side-by-side or line-list
+  // listing or a single one.
+  void WriteHtml(const std::string& title, bool sideBySide, bool lineList, bool fullSource);
+  // Flushes standard output; when keepFiles, puts the --list2 and --html
+  // files in place, otherwise removes their temporary files. False on any
+  // write error, including one met during the run, with a message unless
+  // standard output's reader had gone away.
+  bool FinishOutputs(bool keepFiles, std::string& message);
 
   bool LineRefused() const { return list1_.Refused() || list2_.Refused(); }
-  bool WriteFailed() const { return stdout_.Failed() || list2Sink_.Failed(); }
+  bool WriteFailed() const { return stdout_.Failed() || list2Out_.Sink.Failed() || htmlOut_.Sink.Failed(); }
 
   std::string NewFileName() override { return options_.NewFileName; }
   std::string OldFileName() override { return options_.OldFileName; }
@@ -173,14 +180,26 @@ class BatchHost final : public CompareHost {
   std::atomic<bool> stop_{false};
   SetConsumer* consumer_ = nullptr;
 
+  // A file named by an option: the temporary file while the run writes,
+  // renamed onto Target at the end; Temp is empty when Target is written
+  // directly (a device or FIFO).
+  struct NamedOutput {
+    explicit NamedOutput(const char* option) : Option(option) {}
+    const char* Option;
+    OutputSink Sink;
+    std::string Temp;
+    std::string Target;
+  };
+  bool OpenNamed(NamedOutput& out, const std::string& path, std::string& message);
+  bool FinishNamed(NamedOutput& out, const std::string& path, bool keep, bool ok, std::string& message);
+
   OutputSink stdout_;
-  OutputSink list2Sink_;
+  NamedOutput list2Out_{"--list2"};
+  NamedOutput htmlOut_{"--html"};
+  // The listing as the HTML page needs it, kept only for --html.
+  MemoryResultList kept1_, kept2_;
   StreamResultList list1_;
   StreamResultList list2_;
-  // --list2: the temporary file while the run writes, renamed onto
-  // list2Target_ at the end; empty when the target is written directly.
-  std::string list2Temp_;
-  std::string list2Target_;
 
   // Progress on standard error, only when it is a terminal and standard
   // output is not (the two would mix on one screen).

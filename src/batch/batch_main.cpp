@@ -22,6 +22,10 @@
 #include "listing/unified_diff.h"
 #include "pipeline/line_list_run.h"
 
+#ifndef LINTROVA_VERSION
+#define LINTROVA_VERSION "unknown"
+#endif
+
 namespace lintrova {
 namespace {
 
@@ -177,9 +181,16 @@ int RunParsed(const BatchOptions& options) {
   CompareOutcome outcome =
       options.IsTicked("Clnc") ? RunLineListCompare(run, resultText) : RunCompare(run, resultText);
 
-  bool keepList2 = outcome != CompareOutcome::kInvalidNumber && !host.WriteFailed();
+  bool keepFiles = outcome != CompareOutcome::kInvalidNumber && !host.WriteFailed();
+  if (keepFiles && options.HtmlPath) {
+    const std::string kind = run.Opt.Clnc   ? "line-list compare"
+                             : run.Opt.Sbsl ? "side-by-side listing"
+                                            : options.ListType + " listing";
+    host.WriteHtml("Lintrova " LINTROVA_VERSION " Line Compare - " + kind, run.Opt.Sbsl, run.Opt.Clnc, run.Opt.Fscl);
+    keepFiles = !host.WriteFailed();
+  }
   if (outcome == CompareOutcome::kInvalidNumber) Complain(std::string(kUsageHint));
-  if (!host.FinishOutputs(keepList2, message)) {
+  if (!host.FinishOutputs(keepFiles, message)) {
     if (!message.empty()) Complain(message);
     return 2;
   }

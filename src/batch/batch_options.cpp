@@ -18,9 +18,9 @@
 namespace lintrova {
 namespace {
 
-constexpr std::array<std::string_view, 14> kValueOptions = {
-    "--type", "--opts", "--dp",    "--subc",  "--xtab",      "--ccol",      "--pcmp",
-    "--udc",  "--udc-part", "--list2", "--max-lines", "--set-lines", "-U", "--color"};
+constexpr std::array<std::string_view, 15> kValueOptions = {
+    "--type", "--opts", "--dp",    "--subc",  "--xtab",      "--ccol",      "--pcmp",   "--udc",
+    "--udc-part", "--list2", "--html", "--max-lines", "--set-lines", "-U", "--color"};
 
 bool IsValueOption(std::string_view arg) {
   return std::find(kValueOptions.begin(), kValueOptions.end(), arg) != kValueOptions.end();
@@ -215,6 +215,8 @@ std::string BatchUsageText() {
          "  --udc C               comment character of Dudc (default #)\n"
          "  --udc-part Yes|No     the Yes/No choice of Dudc (default No)\n"
          "  --list2 FILE          write the second result list (the Old side) to FILE\n"
+         "  --html FILE           also write the listing to FILE as one HTML page,\n"
+         "                        coloured, with the changed characters of pairs marked\n"
          "  --max-lines N         capacity of each result list (default 10000000)\n"
          "  --set-lines N|All     lines per file in one compare set, at least 100, or\n"
          "                        All for the whole files (default 7999)\n"
@@ -243,7 +245,7 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
   app.set_version_flag("--version", std::string("lintrova ") + LINTROVA_VERSION);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-  std::string type, dp, subc, xtab, ccol, pcmp, udc, udcPart, list2, maxLines, setLines, unified, color;
+  std::string type, dp, subc, xtab, ccol, pcmp, udc, udcPart, list2, html, maxLines, setLines, unified, color;
   bool unifiedFlag = false;
   std::vector<std::string> opts;
   CLI::Option* typeOption = app.add_option("--type", type);
@@ -259,6 +261,7 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
   CLI::Option* udcOption = app.add_option("--udc", udc);
   CLI::Option* udcPartOption = app.add_option("--udc-part", udcPart);
   CLI::Option* list2Option = app.add_option("--list2", list2);
+  CLI::Option* htmlOption = app.add_option("--html", html);
   CLI::Option* maxLinesOption = app.add_option("--max-lines", maxLines);
   CLI::Option* setLinesOption = app.add_option("--set-lines", setLines);
   app.add_flag("-u", unifiedFlag);
@@ -310,6 +313,10 @@ BatchParseResult ParseBatchOptions(const std::vector<std::string>& args) {
     if (*list2Option) {
       if (list2.empty()) throw InvalidValue{"--list2: a file name is needed"};
       options.List2Path = list2;
+    }
+    if (*htmlOption) {
+      if (html.empty()) throw InvalidValue{"--html: a file name is needed"};
+      options.HtmlPath = html;
     }
     if (*maxLinesOption) {
       std::uint64_t value = 0;

@@ -43,6 +43,7 @@ struct BatchOptions {
   std::string UdcText = "#";
   std::string UdcPartText = "No";
   std::optional<std::string> List2Path;
+  std::optional<std::string> HtmlPath;  // the listing also as an HTML page
   std::size_t MaxLines = kDefaultMaxLines;
   int32_t SetLines = 7999;  // 0: the whole files
   // -u, --unified[=N], -U N: the lines of context of a unified diff written

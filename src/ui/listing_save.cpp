@@ -178,6 +178,16 @@ bool WriteRtfFile(const QString& path, const ColorLines& lines, QString& error) 
   return file.Commit(WriteRtf(lines, file.Device()), error);
 }
 
+bool WriteHtmlFile(const QString& path, const HtmlListingSource& source, QString& error) {
+  ListingFile file(path);
+  if (!file.Open(error)) return false;
+  QFileDevice& device = file.Device();
+  const bool written = WriteHtmlListing(source, [&device](std::string_view text) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  });
+  return file.Commit(written, error);
+}
+
 QString WithDefaultExtension(const QString& name) {
   return LastDotInName(name) < 0 ? name + QStringLiteral(".txt") : name;
 }
@@ -212,7 +222,9 @@ bool RunSaveAs(SaveAsContext& c) {
   }
   *c.lastOutputName = chosen.left(kLastOutputNameMax);
   QString error;
-  const bool ok = IsRtfName(chosen) ? c.writeRtf(chosen, error) : c.writeText(chosen, error);
+  const bool ok = IsRtfName(chosen)                                  ? c.writeRtf(chosen, error)
+                  : IsHtmlName(chosen.toStdString()) && c.writeHtml ? c.writeHtml(chosen, error)
+                                                                    : c.writeText(chosen, error);
   if (!ok) c.dialogs->showMessage(error);
   return ok;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compare_host.h"
+#include "listing/html_listing.h"
 #include "ui/result_model.h"
 #include "ui/rtf_writer.h"
 
@@ -62,6 +63,7 @@ bool WriteSingleText(const QString& path, const QString& title, const MemoryResu
 bool WriteSplitText(const QString& path, const QString& title, const MemoryResultList* list1,
                     const MemoryResultList* list2, QString& error);
 bool WriteRtfFile(const QString& path, const ColorLines& lines, QString& error);
+bool WriteHtmlFile(const QString& path, const HtmlListingSource& source, QString& error);
 
 // The name as saved: ".txt" added when the file name has no extension.
 QString WithDefaultExtension(const QString& name);
@@ -75,6 +77,7 @@ struct SaveAsContext {
   QString* dialogName = nullptr;      // what the dialog's name field last held
   std::function<bool(const QString& path, QString& error)> writeText;
   std::function<bool(const QString& path, QString& error)> writeRtf;
+  std::function<bool(const QString& path, QString& error)> writeHtml;  // a name ending in .html or .htm
 };
 
 // Runs the Save As sequence; true when a file was written.

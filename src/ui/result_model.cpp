@@ -305,7 +305,8 @@ ViewerDialogs ViewerDialogs::Defaults(QWidget* owner) {
     // The overwrite question comes after ".txt" may have been added.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilters({QStringLiteral("Any File (*)"), QStringLiteral("Text File (*.txt *.Txt *.TXT)"),
-                           QStringLiteral("RTF Color File (*.rtf *.Rtf *.RTF)")});
+                           QStringLiteral("RTF Color File (*.rtf *.Rtf *.RTF)"),
+                           QStringLiteral("HTML Page (*.html *.htm *.HTML *.HTM)")});
     if (!name.isEmpty()) dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();

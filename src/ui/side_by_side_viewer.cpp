@@ -205,6 +205,8 @@ void TFrmVSplit::Prepare(const SplitViewRequest& r) {
   VsNDirName->setText(r.newName);
   VsODirName->setText(r.oldName);
   newName_ = r.newName;
+  oldName_ = r.oldName;
+  fullSource_ = r.fscl;
   VsButReturn->setFocus();
 }
 
@@ -330,6 +332,19 @@ void TFrmVSplit::VsButSaveAsClick() {
   c.writeRtf = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
     return WriteRtfFile(path, SplitColorDocument(title, list1_, list2_), error);
+  };
+  c.writeHtml = [&](const QString& path, QString& error) {
+    ColorWorkScope busy(LsLblHaltMessage);
+    HtmlListingSource source;
+    source.Title = title.toStdString();
+    source.NewName = newName_.toStdString();
+    source.OldName = oldName_.toStdString();
+    source.List1 = list1_;
+    source.List2 = list2_;
+    source.LineList = clnc_;
+    source.FullSource = fullSource_;
+    source.Highlights = settings_.CharHighlights;
+    return WriteHtmlFile(path, source, error);
   };
   if (RunSaveAs(c)) VsButReturn->setFocus();
 }

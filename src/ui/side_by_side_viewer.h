@@ -72,6 +72,8 @@ class TFrmVSplit : public QDialog {
   ViewerSettings& settings_;
   TFrmChgFlag* legend_;
   QString newName_;
+  QString oldName_;
+  bool fullSource_ = false;
   QString dialogName_;
   bool centred_ = false;
   int leftWidth_ = 281;  // kept while hidden, when the splitter has no layout

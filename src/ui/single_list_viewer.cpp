@@ -235,6 +235,8 @@ void TFrmSingle::Prepare(const SingleViewRequest& r) {
   NFName->setText(r.newName);
   OFName->setText(r.oldName);
   newName_ = r.newName;
+  oldName_ = r.oldName;
+  fullSource_ = r.fscl;
   LsButReturn->setFocus();
 }
 
@@ -349,6 +351,17 @@ void TFrmSingle::LsButSaveAsClick() {
   c.writeRtf = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
     return WriteRtfFile(path, SingleColorDocument(title, list_, true), error);
+  };
+  c.writeHtml = [&](const QString& path, QString& error) {
+    ColorWorkScope busy(LsLblHaltMessage);
+    HtmlListingSource source;
+    source.Title = title.toStdString();
+    source.NewName = newName_.toStdString();
+    source.OldName = oldName_.toStdString();
+    source.List1 = list_;
+    source.FullSource = fullSource_;
+    source.Highlights = settings_.CharHighlights;
+    return WriteHtmlFile(path, source, error);
   };
   RunSaveAs(c);
   LsButReturn->setFocus();

@@ -69,6 +69,8 @@ class TFrmSingle : public QDialog {
   ViewerSettings& settings_;
   TFrmChgFlag* legend_;
   QString newName_;
+  QString oldName_;
+  bool fullSource_ = false;
   QString dialogName_;
   bool centred_ = false;
 };
