@@ -167,6 +167,24 @@ TEST(SaveAs, CapitalRtfExtensionSavesColourRtf) {
   EXPECT_NE(rtf.find("D - gone \\{\\\\x\\}"), std::string::npos);
 }
 
+// A name ending in .html saves the page; the rows are the listing's,
+// escaped, and the viewer's highlights choice is the page's.
+TEST(SaveAs, HtmlNameSavesTheListingAsAPage) {
+  SaveFixture f;
+  f.list.AppendAlways("I - a <b>");
+  f.list.AppendAlways("D - a <i>");
+  f.Save(f.Path("listing.HTML"));
+  const std::string page = ReadAll(f.Path("listing.HTML"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<h1>  Title</h1>"), std::string::npos);
+  EXPECT_NE(page.find("D - gone {\\x}"), std::string::npos);
+  EXPECT_NE(page.find("I - a &lt;<mark>b</mark>&gt;"), std::string::npos);
+  EXPECT_EQ(f.settings.LastOutputName, f.Path("listing.HTML"));
+  f.settings.CharHighlights = false;
+  f.Save(f.Path("plain.html"));
+  EXPECT_NE(ReadAll(f.Path("plain.html")).find("I - a &lt;b&gt;"), std::string::npos);
+}
+
 TEST(SaveAs, StartFolderIsTheLastOutputOrElseTheNewInputsFolder) {
   SaveFixture f;
   f.Save(QString());  // cancel: nothing happens
