@@ -49,4 +49,23 @@ CharDiffResult PairDiff(std::string_view newLine, std::string_view oldLine, bool
   return result;
 }
 
+std::vector<TextStretch> RowStretches(ColorRule rule, const MemoryResultList& list,
+                                      const MemoryResultList* opposite, std::size_t r, bool fullSource) {
+  if (r >= list.Count()) return {};
+  const std::string_view line = list.Line(r);
+  if (rule == ColorRule::Single) {
+    const long long p = PairedRow(list, r);
+    if (p < 0) return {};
+    const std::string_view partner = list.Line(static_cast<std::size_t>(p));
+    // The New line comes first.
+    return p > static_cast<long long>(r) ? PairDiff(line, partner, fullSource).NewStretches
+                                         : PairDiff(partner, line, fullSource).OldStretches;
+  }
+  if (opposite == nullptr || r >= opposite->Count()) return {};
+  const std::string_view other = opposite->Line(r);
+  if (rule == ColorRule::Left)
+    return OppositeRowsPaired(line, other) ? PairDiff(line, other, fullSource).NewStretches : std::vector<TextStretch>();
+  return OppositeRowsPaired(other, line) ? PairDiff(other, line, fullSource).OldStretches : std::vector<TextStretch>();
+}
+
 }  // namespace lintrova

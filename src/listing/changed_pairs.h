@@ -9,6 +9,7 @@
 
 #include "engine/compare_host.h"
 #include "listing/char_diff.h"
+#include "listing/line_colours.h"
 
 namespace lintrova {
 
@@ -38,5 +39,13 @@ bool OppositeRowsPaired(std::string_view left, std::string_view right);
 // else byte by byte, as the viewers show it. Both rows of a pair ask with
 // the same arguments, so they agree on one alignment.
 CharDiffResult PairDiff(std::string_view newLine, std::string_view oldLine, bool fullSource);
+
+// The changed stretches of row r of list (byte offsets into its line), or
+// none when the row is no pair's. A single listing (rule Single) pairs
+// neighbouring rows; the left (New) or right (Old) list of a side-by-side
+// listing pairs its row with the row of opposite level with it, and with no
+// opposite list (a line-list listing, whose rows are not level) has none.
+std::vector<TextStretch> RowStretches(ColorRule rule, const MemoryResultList& list,
+                                      const MemoryResultList* opposite, std::size_t r, bool fullSource);
 
 }  // namespace lintrova

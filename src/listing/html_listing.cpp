@@ -200,27 +200,6 @@ class Page {
     out_ += ">";
   }
 
-  // The stretches of row r of list: its pair is the row next to it in a
-  // single listing, the row opposite in a side-by-side one.
-  std::vector<TextStretch> Stretches(const MemoryResultList* list, const MemoryResultList* opposite, bool left,
-                                     std::size_t r) const {
-    if (!s_.Highlights || !list || r >= list->Count()) return {};
-    const std::string_view line = list->Line(r);
-    if (s_.List2 == nullptr) {
-      const long long p = PairedRow(*list, r);
-      if (p < 0) return {};
-      const std::string_view partner = list->Line(static_cast<std::size_t>(p));
-      return p > static_cast<long long>(r) ? PairDiff(line, partner, s_.FullSource).NewStretches
-                                           : PairDiff(partner, line, s_.FullSource).OldStretches;
-    }
-    if (!opposite || r >= opposite->Count()) return {};
-    const std::string_view other = opposite->Line(r);
-    if (left) return OppositeRowsPaired(line, other) ? PairDiff(line, other, s_.FullSource).NewStretches
-                                                     : std::vector<TextStretch>();
-    return OppositeRowsPaired(other, line) ? PairDiff(other, line, s_.FullSource).OldStretches
-                                           : std::vector<TextStretch>();
-  }
-
   // The number and text cells of row r of one side; empty cells past its end.
   void Side(const MemoryResultList* list, const MemoryResultList* opposite, ColorRule rule, std::size_t r) {
     if (!list || r >= list->Count()) {
@@ -232,7 +211,8 @@ class Page {
     const std::string_view cls = RoleClass(LineColourRole(rule, line));
     if (!cls.empty()) out_ += " class=\"" + std::string(cls) + "\"";
     out_ += ">";
-    AppendLine(out_, line, Stretches(list, opposite, rule != ColorRule::Right, r));
+    AppendLine(out_, line,
+               s_.Highlights ? RowStretches(rule, *list, opposite, r, s_.FullSource) : std::vector<TextStretch>());
     out_ += "</td>";
   }
 

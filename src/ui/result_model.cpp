@@ -358,22 +358,8 @@ void ResultModel::SetPairing(const MemoryResultList* opposite, bool fullSource) 
 std::vector<std::pair<int, int>> ResultModel::RowHighlights(int row) const {
   std::vector<std::pair<int, int>> out;
   if (!highlights_ || !InRange(list_, row)) return out;
-  const auto r = static_cast<std::size_t>(row);
-  const std::string_view line = list_->Line(r);
-  std::string_view partner;
-  bool lineIsNew = rule_ == ColorRule::Left;
-  if (rule_ == ColorRule::Single) {
-    const long long p = PairedRow(*list_, r);
-    if (p < 0) return out;
-    partner = list_->Line(static_cast<std::size_t>(p));
-    lineIsNew = p > row;  // the New line comes first
-  } else {
-    if (!opposite_ || r >= opposite_->Count()) return out;
-    partner = opposite_->Line(r);
-    if (!(lineIsNew ? OppositeRowsPaired(line, partner) : OppositeRowsPaired(partner, line))) return out;
-  }
-  const CharDiffResult diff = lineIsNew ? PairDiff(line, partner, fullSource_) : PairDiff(partner, line, fullSource_);
-  const auto& stretches = lineIsNew ? diff.NewStretches : diff.OldStretches;
+  const std::string_view line = list_->Line(static_cast<std::size_t>(row));
+  const auto stretches = RowStretches(rule_, *list_, opposite_, static_cast<std::size_t>(row), fullSource_);
   if (stretches.empty()) return out;
   // Byte offsets into the line to positions in the shown text, which starts
   // with the ASCII row number.
