@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "listing/changed_pairs.h"
 #include "ui/save_file.h"
 
 namespace lintrova::ui {
@@ -73,12 +74,14 @@ void ListingDocument::AddLine(const QString& text, const QColor& color) {
   parts_.push_back(std::move(part));
 }
 
-void ListingDocument::AddList(const MemoryResultList* list, ColorRule rule, bool numbered) {
+void ListingDocument::AddList(const MemoryResultList* list, ColorRule rule, bool numbered,
+                              const MemoryResultList* opposite) {
   if (!list) return;
   Part part;
   part.list = list;
   part.rule = rule;
   part.numbered = numbered;
+  part.opposite = opposite;
   parts_.push_back(std::move(part));
 }
 
@@ -113,6 +116,22 @@ QColor ListingDocument::Color(std::size_t i) const {
   return p.list ? LineColor(p.rule, p.list->Line(i)) : p.color;
 }
 
+std::vector<TextStretch> ListingDocument::Highlights(std::size_t i) const {
+  if (!highlights_) return {};
+  const Part& p = Find(i);
+  if (!p.list) return {};
+  std::vector<TextStretch> stretches = RowStretches(p.rule, *p.list, p.opposite, i, fullSource_);
+  if (p.numbered && !stretches.empty()) {
+    std::string number;
+    AppendRowNumber(number, static_cast<long long>(i) + 1);
+    for (TextStretch& s : stretches) {
+      s.Begin += number.size();
+      s.End += number.size();
+    }
+  }
+  return stretches;
+}
+
 ListingDocument SingleColorDocument(const QString& title, const MemoryResultList* list, bool numbered) {
   ListingDocument doc;
   doc.AddLine(title, colors::kRed);
@@ -131,11 +150,14 @@ ListingDocument SplitColorHalf(const QString& title, const MemoryResultList* lis
 }
 
 ListingDocument SplitColorDocument(const QString& title, const MemoryResultList* list1,
-                                   const MemoryResultList* list2) {
-  ListingDocument doc = SplitColorHalf(title, list1, true, true);
+                                   const MemoryResultList* list2, bool levelRows) {
+  ListingDocument doc;
+  doc.AddLine(title, colors::kRed);
+  doc.AddLine(QStringLiteral(" New File Insert Lines ( + New File Match Lines)"), colors::kRed);
+  doc.AddList(list1, ColorRule::Left, true, levelRows ? list2 : nullptr);
   doc.AddLine(title, colors::kRed);
   doc.AddLine(QStringLiteral(" Old File Delete Lines ( + New File Match Lines)"), colors::kRed);
-  doc.AddList(list2, ColorRule::Right, true);
+  doc.AddList(list2, ColorRule::Right, true, levelRows ? list1 : nullptr);
   return doc;
 }
 

@@ -23,13 +23,23 @@ inline constexpr int kLastOutputNameMax = 149;
 class ListingDocument final : public ColorLines {
  public:
   void AddLine(const QString& text, const QColor& color);
-  // Rows of list coloured by rule, each preceded by "%4d  " when numbered.
-  void AddList(const MemoryResultList* list, ColorRule rule, bool numbered);
+  // Rows of list coloured by rule, each preceded by "%4d  " when numbered;
+  // opposite: the list level with it beside a side-by-side list.
+  void AddList(const MemoryResultList* list, ColorRule rule, bool numbered,
+               const MemoryResultList* opposite = nullptr);
   void Clear() { parts_.clear(); }
+  // Marks the changed characters of the pairs in the lists, as the viewers
+  // show them.
+  void MarkChangedCharacters(bool fullSource) {
+    highlights_ = true;
+    fullSource_ = fullSource;
+  }
 
   std::size_t Count() const override;
   void Line(std::size_t i, std::string& out) const override;
   QColor Color(std::size_t i) const override;
+  bool HasHighlights() const override { return highlights_; }
+  std::vector<TextStretch> Highlights(std::size_t i) const override;
 
  private:
   struct Part {
@@ -38,10 +48,13 @@ class ListingDocument final : public ColorLines {
     const MemoryResultList* list = nullptr;
     ColorRule rule = ColorRule::Single;
     bool numbered = true;
+    const MemoryResultList* opposite = nullptr;
     std::size_t Count() const { return list ? list->Count() : 1; }
   };
   const Part& Find(std::size_t& i) const;
   std::vector<Part> parts_;
+  bool highlights_ = false;
+  bool fullSource_ = false;
 };
 
 // Colour documents of the two viewers. Numbered rows in save mode; in print
@@ -50,8 +63,10 @@ ListingDocument SingleColorDocument(const QString& title, const MemoryResultList
 // The side-by-side document in its two halves (printed as two jobs, saved
 // as one file).
 ListingDocument SplitColorHalf(const QString& title, const MemoryResultList* list, bool left, bool numbered);
+// levelRows: the rows of the two lists stand level (not a line-list
+// listing), so rows opposite each other can be pairs.
 ListingDocument SplitColorDocument(const QString& title, const MemoryResultList* list1,
-                                   const MemoryResultList* list2);
+                                   const MemoryResultList* list2, bool levelRows = false);
 
 // The text removed from the title in the two headings of a side-by-side
 // text file: the first occurrence of piece, if any.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listing/display_text.h"
+#include "ui/result_model.h"
 
 namespace lintrova::ui {
 
@@ -20,6 +21,7 @@ class ColorTable {
     colors_.push_back(rgb);
     return static_cast<int>(colors_.size());
   }
+  std::vector<QRgb> Colors() const { return colors_; }
   int Find(QRgb rgb) const {
     for (std::size_t k = 0; k < colors_.size(); ++k)
       if (colors_[k] == rgb) return static_cast<int>(k) + 1;
@@ -68,9 +70,10 @@ void AppendRtfUnicode(std::string& out, char32_t cp) {
 
 }  // namespace
 
-void AppendRtfText(std::string& out, std::string_view text) {
+void AppendRtfText(std::string& out, std::string_view text) { AppendRtfText(out, text, IsValidUtf8(text)); }
+
+void AppendRtfText(std::string& out, std::string_view text, bool utf8) {
   static const char kHex[] = "0123456789abcdef";
-  const bool utf8 = IsValidUtf8(text);
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char b = s[i];
@@ -99,6 +102,10 @@ bool WriteRtf(const ColorLines& lines, QIODevice& device) {
   ColorTable table;
   const std::size_t count = lines.Count();
   for (std::size_t i = 0; i < count; ++i) table.IndexOf(lines.Color(i).rgb());
+  // Changed characters lie on a tint of their line's colour on white.
+  auto tintOf = [](QRgb rgb) { return HighlightTint(QColor(rgb), QColor(Qt::white)).rgb(); };
+  if (lines.HasHighlights())
+    for (QRgb rgb : table.Colors()) table.IndexOf(tintOf(rgb));
 
   std::string buffer =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033"
@@ -115,7 +122,24 @@ bool WriteRtf(const ColorLines& lines, QIODevice& device) {
       current = cf;
     }
     lines.Line(i, line);
-    AppendRtfText(buffer, line);
+    const std::vector<TextStretch> stretches = lines.Highlights(i);
+    if (stretches.empty()) {
+      AppendRtfText(buffer, line);
+    } else {
+      // Cut into pieces, the line is still read as a whole line is.
+      const bool utf8 = IsValidUtf8(line);
+      const std::string highlight = "{\\highlight" + std::to_string(table.Find(tintOf(lines.Color(i).rgb()))) + ' ';
+      const std::string_view text = line;
+      std::size_t at = 0;
+      for (const TextStretch& s : stretches) {
+        AppendRtfText(buffer, text.substr(at, s.Begin - at), utf8);
+        buffer += highlight;
+        AppendRtfText(buffer, text.substr(s.Begin, s.End - s.Begin), utf8);
+        buffer += '}';
+        at = s.End;
+      }
+      AppendRtfText(buffer, text.substr(at), utf8);
+    }
     buffer += "\\par\r\n";
     if (buffer.size() > (1 << 16) && !Flush(device, buffer)) return false;
   }

@@ -331,7 +331,9 @@ void TFrmVSplit::VsButSaveAsClick() {
   };
   c.writeRtf = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
-    return WriteRtfFile(path, SplitColorDocument(title, list1_, list2_), error);
+    ListingDocument doc = SplitColorDocument(title, list1_, list2_, !clnc_);
+    if (settings_.CharHighlights) doc.MarkChangedCharacters(fullSource_);
+    return WriteRtfFile(path, doc, error);
   };
   c.writeHtml = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);

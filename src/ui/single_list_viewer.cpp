@@ -350,7 +350,9 @@ void TFrmSingle::LsButSaveAsClick() {
   c.writeText = [&](const QString& path, QString& error) { return WriteSingleText(path, title, list_, error); };
   c.writeRtf = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
-    return WriteRtfFile(path, SingleColorDocument(title, list_, true), error);
+    ListingDocument doc = SingleColorDocument(title, list_, true);
+    if (settings_.CharHighlights) doc.MarkChangedCharacters(fullSource_);
+    return WriteRtfFile(path, doc, error);
   };
   c.writeHtml = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);

@@ -19,6 +19,7 @@ struct Paragraph {
   int cf = 0;
   int fs = 0;
   int font = -1;
+  std::vector<std::pair<std::string, int>> marks;  // highlighted pieces and their \highlight colour
 };
 
 struct ParsedRtf {
@@ -35,11 +36,13 @@ ParsedRtf ParseRtf(const std::string& rtf) {
   enum class Dest { Body, Fonts, Colors };
   struct State {
     Dest dest = Dest::Body;
-    int cf = 0, fs = 24, f = -1;
+    int cf = 0, fs = 24, f = -1, highlight = 0;
   };
   ParsedRtf out;
   std::vector<State> stack{State{}};
   std::string current;
+  std::vector<std::pair<std::string, int>> marks;
+  bool groupOpened = false;
   int red = 0, green = 0, blue = 0;
   int depth = 0;
   unsigned highSurrogate = 0;
@@ -52,7 +55,14 @@ ParsedRtf ParseRtf(const std::string& rtf) {
         out.colors.emplace_back(red, green, blue);
         red = green = blue = 0;
       }
-    } else current += ch;
+    } else {
+      current += ch;
+      if (s.highlight > 0) {
+        if (groupOpened || marks.empty()) marks.emplace_back(std::string(), s.highlight);
+        groupOpened = false;
+        marks.back().first += ch;
+      }
+    }
   };
   for (std::size_t i = 0; i < rtf.size(); ++i) {
     const char ch = rtf[i];
@@ -60,6 +70,7 @@ ParsedRtf ParseRtf(const std::string& rtf) {
       stack.push_back(stack.back());
       ++depth;
       sawOpen = true;
+      groupOpened = true;
     } else if (ch == '}') {
       stack.pop_back();
       if (--depth < 0 || stack.empty()) return out;
@@ -103,12 +114,14 @@ ParsedRtf ParseRtf(const std::string& rtf) {
         else if (word == "green") green = param;
         else if (word == "blue") blue = param;
         else if (word == "cf") s.cf = param;
+        else if (word == "highlight") s.highlight = param;
         else if (word == "fs") s.fs = param;
         else if (word == "f" && s.dest == Dest::Body) s.f = param;
         else if (word == "plain") s.fs = 24, s.cf = 0, s.f = -1;
         else if (word == "par") {
-          out.paragraphs.push_back({current, s.cf, s.fs, s.f});
+          out.paragraphs.push_back({current, s.cf, s.fs, s.f, marks});
           current.clear();
+          marks.clear();
         }
       } else {
         ++i;  // other control symbols carry no text here
@@ -222,6 +235,48 @@ TEST(ColorDocument, SideBySideHalvesAndColourChanges) {
   EXPECT_EQ(rtf.paragraphs[7].text, "   2  D - gone");
   EXPECT_EQ(rtf.ColorOf(rtf.paragraphs[7]), colors::kRed);  // red after maroon
   EXPECT_EQ(rtf.ColorOf(rtf.paragraphs[8]), colors::kBlue);
+}
+
+// Saved with the viewers' highlights, the changed characters of a pair
+// lie on a tint of the line's colour; each line still reads as it is, and is
+// decoded as a whole even where the highlights cut it into pieces.
+TEST(ColorDocument, ChangedCharactersOfPairsAreHighlighted) {
+  MemoryResultList list;
+  list.AppendAlways("RN- total = 2");
+  list.AppendAlways("RO- total = 1");
+  list.AppendAlways("I - gr\xc3\xbc\xc3\x9f");
+  list.AppendAlways("D - gru\xc3\x9f");
+  list.AppendAlways("    same");
+  list.AppendAlways("I - \xc3\xa9 \xff");
+  list.AppendAlways("D - \xc3\xa9 \xfe");
+  ListingDocument doc = SingleColorDocument(QStringLiteral("T"), &list, true);
+  doc.MarkChangedCharacters(true);
+  const std::string written = Write(doc);
+  const ParsedRtf rtf = ParseRtf(written);
+  ASSERT_TRUE(rtf.balanced);
+  ASSERT_EQ(rtf.paragraphs.size(), 8u);
+  auto markTexts = [](const Paragraph& p) {
+    std::vector<std::string> out;
+    for (const auto& m : p.marks) out.push_back(m.first);
+    return out;
+  };
+  EXPECT_EQ(rtf.paragraphs[1].text, "   1  RN- total = 2");
+  EXPECT_EQ(markTexts(rtf.paragraphs[1]), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(markTexts(rtf.paragraphs[2]), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(rtf.paragraphs[3].text, "   3  I - gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(markTexts(rtf.paragraphs[3]), (std::vector<std::string>{"\xc3\xbc"}));
+  EXPECT_EQ(markTexts(rtf.paragraphs[4]), (std::vector<std::string>{"u"}));
+  EXPECT_TRUE(rtf.paragraphs[5].marks.empty());
+  EXPECT_EQ(markTexts(rtf.paragraphs[6]), (std::vector<std::string>{"\xff"}));
+  // The Latin-1 line's first piece would be valid UTF-8 on its own.
+  EXPECT_NE(written.find("I - \\'c3\\'a9 {\\highlight"), std::string::npos) << written;
+  const int blueTint = rtf.paragraphs[1].marks[0].second;
+  ASSERT_LT(blueTint, static_cast<int>(rtf.colors.size()));
+  EXPECT_EQ(rtf.colors[static_cast<std::size_t>(blueTint)], HighlightTint(colors::kBlue, Qt::white));
+  EXPECT_EQ(rtf.colors[static_cast<std::size_t>(rtf.paragraphs[2].marks[0].second)],
+            HighlightTint(colors::kRed, Qt::white));
+  // Without the mark the document is as before.
+  EXPECT_EQ(Write(SingleColorDocument(QStringLiteral("T"), &list, true)).find("highlight"), std::string::npos);
 }
 
 TEST(ColorDocument, EmptyListingHasTheHeadingLinesOnly) {
