@@ -31,16 +31,16 @@ void BM_FindMatchingLines(benchmark::State& state) {
   run.Opt.InputExhausted = false;
   ReadInput(run);
   ProcessLines(run);
-  const std::vector<TLineEntry> newTable = run.NewLineTable;
-  const std::vector<TLineEntry> oldTable = run.OldLineTable;
+  const std::vector<TLineEntry> newTable = run.Set.NewLineTable;
+  const std::vector<TLineEntry> oldTable = run.Set.OldLineTable;
   const int32_t newCount = run.NewFile.LineCount, oldCount = run.OldFile.LineCount;
   const TDpScanState newDp = run.NewFile.Dp, oldDp = run.OldFile.Dp;
   const bool exhausted = run.Opt.InputExhausted;
 
   for (auto _ : state) {
     state.PauseTiming();
-    run.NewLineTable = newTable;
-    run.OldLineTable = oldTable;
+    run.Set.NewLineTable = newTable;
+    run.Set.OldLineTable = oldTable;
     run.NewFile.LineCount = run.NewFile.StoredCount = newCount;
     run.OldFile.LineCount = run.OldFile.StoredCount = oldCount;
     run.NewFile.Dp = newDp;
@@ -48,10 +48,10 @@ void BM_FindMatchingLines(benchmark::State& state) {
     run.Opt.InputExhausted = exhausted;
     state.ResumeTiming();
     FindMatchingLines(run);
-    benchmark::DoNotOptimize(run.NewLineTable.data());
+    benchmark::DoNotOptimize(run.Set.NewLineTable.data());
   }
   int32_t matched = 0;
-  for (int32_t n = 1; n <= run.NewFile.LineCount; ++n) matched += run.NewLineTable[n].Matched;
+  for (int32_t n = 1; n <= run.NewFile.LineCount; ++n) matched += run.Set.NewLineTable[n].Matched;
   state.counters["set_lines"] = newCount;
   state.counters["kept_lines"] = run.NewFile.LineCount;
   state.counters["matched"] = matched;

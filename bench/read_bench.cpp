@@ -29,8 +29,8 @@ void BM_ReadAndKey(benchmark::State& state) {
     run.OldFile.Dp = TDpScanState{};
     ReadInput(run);
     ProcessLines(run);
-    benchmark::DoNotOptimize(run.NewLineTable.data());
-    benchmark::DoNotOptimize(run.OldLineTable.data());
+    benchmark::DoNotOptimize(run.Set.NewLineTable.data());
+    benchmark::DoNotOptimize(run.Set.OldLineTable.data());
     bytes += run.NewFile.ConsumedOffset() + run.OldFile.ConsumedOffset();
     lines += run.NewFile.LineCount + run.OldFile.LineCount;
     FreeLineTexts(run);

@@ -256,8 +256,8 @@ inline Reading ReadWhole(const Config& c, const InputFiles& files) {
       out.compare.push_back(E.DpLine ? std::string() : std::string(E.Text, static_cast<std::size_t>(E.KeyLength)));
     }
   };
-  take(run.NewFile, run.NewLineTable, r.newFile);
-  take(run.OldFile, run.OldLineTable, r.oldFile);
+  take(run.NewFile, run.Set.NewLineTable, r.newFile);
+  take(run.OldFile, run.Set.OldLineTable, r.oldFile);
   r.longest = MaxInt(run.NewFile.Longest, run.OldFile.Longest);
   CloseInputFile(run.NewFile);
   CloseInputFile(run.OldFile);

@@ -197,10 +197,10 @@ TEST(MovedListing, BlockFromTheEndListedAtBothPlaces) {
 class Tables {
  public:
   Tables(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines) : run_(host_) {
-    Fill(run_.NewLineTable, run_.NewFile, newLines);
-    Fill(run_.OldLineTable, run_.OldFile, oldLines);
-    run_.NewLineTable[newLines.size() + 1].Partner = static_cast<int32_t>(oldLines.size()) + 1;
-    run_.OldLineTable[oldLines.size() + 1].Partner = static_cast<int32_t>(newLines.size()) + 1;
+    Fill(run_.Set.NewLineTable, run_.NewFile, newLines);
+    Fill(run_.Set.OldLineTable, run_.OldFile, oldLines);
+    run_.Set.NewLineTable[newLines.size() + 1].Partner = static_cast<int32_t>(oldLines.size()) + 1;
+    run_.Set.OldLineTable[oldLines.size() + 1].Partner = static_cast<int32_t>(newLines.size()) + 1;
     run_.Opt.Fmvl = true;
   }
 

@@ -39,7 +39,7 @@ struct TLineEntry {
   int32_t Partner = 0;
   int32_t SameTextLink = 0;
   // Compare text; owned by the set's arena. The raw copy of a Dp or
-  // part-Dp line the listing keeps is in CompareRun::NewListText and
+  // part-Dp line the listing keeps is in CompareSet::NewListText and
   // OldListText, not here: 32 bytes an entry let the matcher's tables hold
   // a quarter more lines in a core's cache.
   char* Text = nullptr;

@@ -377,7 +377,7 @@ void StoreLineText(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& short
   TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
   const auto length = static_cast<std::size_t>(E.Length);
-  E.Text = (arena != nullptr ? *arena : run.Arena).Allocate(length + 4 + (keepRaw ? length : 0));
+  E.Text = (arena != nullptr ? *arena : run.Set.Arena).Allocate(length + 4 + (keepRaw ? length : 0));
   if (keepRaw) std::memcpy(KeptRawLine(E), F.LineBuffer, length);
   if (!o.CcolActive) {
     std::memcpy(E.Text, F.LineBuffer, static_cast<std::size_t>(E.Length));
@@ -440,7 +440,7 @@ void EnsureTable(std::vector<TLineEntry>& table, int32_t index, const TInputFile
 }
 
 void StoreLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines, TextArena* arena = nullptr) {
-  StoreLineText(run, F, E, shortLines, run.RawKept, arena);
+  StoreLineText(run, F, E, shortLines, run.Set.RawKept, arena);
 }
 
 
@@ -481,16 +481,16 @@ bool ReadWholeFilesApart(CompareRun& run) {
   try {
     oldSide = std::thread([&] {
       try {
-        readAll(run.OldFile, run.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+        readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
       } catch (...) {
         failure = std::current_exception();
       }
     });
   } catch (const std::system_error&) {
-    readAll(run.OldFile, run.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+    readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
   }
   try {
-    readAll(run.NewFile, run.NewLineTable, j, o.Totals.NewShortLines, nullptr, true);
+    readAll(run.NewFile, run.Set.NewLineTable, j, o.Totals.NewShortLines, nullptr, true);
   } catch (...) {
     if (oldSide.joinable()) oldSide.join();
     throw;
@@ -563,10 +563,10 @@ void ReadSetFromFeeds(CompareRun& run, int32_t& j, int32_t& i) {
   TInputFile& OF = run.OldFile;
   const int32_t limit = run.SetLimit();
   const bool states = o.AnyDpOption();
-  j = TakeFedLines(NF, *run.NewFeed, run.NewLineTable, states ? &run.NewDpBefore : nullptr,
-                   states ? &run.NewBlanked : nullptr, limit);
-  i = TakeFedLines(OF, *run.OldFeed, run.OldLineTable, states ? &run.OldDpBefore : nullptr,
-                   states ? &run.OldBlanked : nullptr, limit);
+  j = TakeFedLines(NF, *run.NewFeed, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
+                   states ? &run.Set.NewBlanked : nullptr, limit);
+  i = TakeFedLines(OF, *run.OldFeed, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
+                   states ? &run.Set.OldBlanked : nullptr, limit);
   if (run.host->ProgressEnabled())
     for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
       if (t <= j) ReadProgress(run, t);
@@ -575,8 +575,8 @@ void ReadSetFromFeeds(CompareRun& run, int32_t& j, int32_t& i) {
   if (o.LinesDiffer) return;
   bool differ = NF.AtEof || OF.AtEof || i != j;
   for (int32_t k = 1; k <= j && !differ; ++k) {
-    const TLineEntry& N = run.NewLineTable[static_cast<std::size_t>(k)];
-    const TLineEntry& O = run.OldLineTable[static_cast<std::size_t>(k)];
+    const TLineEntry& N = run.Set.NewLineTable[static_cast<std::size_t>(k)];
+    const TLineEntry& O = run.Set.OldLineTable[static_cast<std::size_t>(k)];
     differ = N.Length != O.Length || !SameBytes(KeptRawLine(N), KeptRawLine(O), static_cast<std::size_t>(N.Length));
   }
   o.LinesDiffer = differ;
@@ -600,7 +600,7 @@ void ReadInput(CompareRun& run) {
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
   o.ListingPhase = false;
-  run.RawKept = !o.Xtab;
+  run.Set.RawKept = !o.Xtab;
   LineFeed* const newFeed = run.NewFeed;
   LineFeed* const oldFeed = run.OldFeed;
   const bool fed = newFeed != nullptr && oldFeed != nullptr;
@@ -608,13 +608,13 @@ void ReadInput(CompareRun& run) {
   const int32_t usedOld = MaxInt(OF.StoredCount, o.OldStored);
   // Fed lines are copied whole over their entries: only the unused entry 0
   // and what lies beyond the new set are cleared then, once its size is known.
-  for (auto [table, used] : {std::pair{&run.NewLineTable, usedNew}, std::pair{&run.OldLineTable, usedOld}}) {
+  for (auto [table, used] : {std::pair{&run.Set.NewLineTable, usedNew}, std::pair{&run.Set.OldLineTable, usedOld}}) {
     if (!fed)
       ClearTable(*table, used);
     else if (!table->empty())
       (*table)[0] = TLineEntry{};
   }
-  run.LinesPrepared = fed;
+  run.Set.LinesPrepared = fed;
   if (fed) {
     RewindFed(NF, *newFeed, run.NewListedFrom);
     RewindFed(OF, *oldFeed, run.OldListedFrom);
@@ -626,7 +626,7 @@ void ReadInput(CompareRun& run) {
   // files must not allocate for lines they do not have.
   // Nor a set of small files for lines they cannot have (a line takes a
   // byte at least, and a grown file still grows the tables).
-  for (auto [table, F] : {std::pair{&run.NewLineTable, &NF}, std::pair{&run.OldLineTable, &OF}}) {
+  for (auto [table, F] : {std::pair{&run.Set.NewLineTable, &NF}, std::pair{&run.Set.OldLineTable, &OF}}) {
     const int32_t presize = static_cast<int32_t>(std::min<int64_t>(MinInt(limit, kDefaultSetLines), F->SeenSize + 1));
     if (presize > 0 && table->size() < static_cast<std::size_t>(presize) + 3)
       table->resize(static_cast<std::size_t>(presize) + 3);
@@ -640,9 +640,9 @@ void ReadInput(CompareRun& run) {
 
   if (fed && o.AnyDpOption()) {
     const auto size = static_cast<std::size_t>(limit) + 3;
-    for (auto* before : {&run.NewDpBefore, &run.OldDpBefore})
+    for (auto* before : {&run.Set.NewDpBefore, &run.Set.OldDpBefore})
       if (before->size() < size) before->resize(size);
-    for (auto* blanked : {&run.NewBlanked, &run.OldBlanked})
+    for (auto* blanked : {&run.Set.NewBlanked, &run.Set.OldBlanked})
       if (blanked->size() < size) blanked->resize(size);
   }
 
@@ -650,8 +650,8 @@ void ReadInput(CompareRun& run) {
   int32_t i = 0;  // Old lines stored
   if (fed) {
     ReadSetFromFeeds(run, j, i);
-    ClearTableFrom(run.NewLineTable, j + 1, usedNew);
-    ClearTableFrom(run.OldLineTable, i + 1, usedOld);
+    ClearTableFrom(run.Set.NewLineTable, j + 1, usedNew);
+    ClearTableFrom(run.Set.OldLineTable, i + 1, usedOld);
   } else if (ReadWholeFilesApart(run)) {
     j = NF.StoredCount;
     i = OF.StoredCount;
@@ -667,8 +667,8 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, NF);
       if (!NF.AtEof) {
         ++j;
-        EnsureTable(run.NewLineTable, j, NF, limit);
-        StoreLine(run, NF, run.NewLineTable[j], o.Totals.NewShortLines);
+        EnsureTable(run.Set.NewLineTable, j, NF, limit);
+        StoreLine(run, NF, run.Set.NewLineTable[j], o.Totals.NewShortLines);
         if (limit > 0) RecordLineStart(NF, j);
         ReadProgress(run, j);
       }
@@ -683,40 +683,40 @@ void ReadInput(CompareRun& run) {
       ReadLine(run, OF);
       if (!OF.AtEof) {
         ++i;
-        EnsureTable(run.OldLineTable, i, OF, limit);
-        StoreLine(run, OF, run.OldLineTable[i], o.Totals.OldShortLines);
+        EnsureTable(run.Set.OldLineTable, i, OF, limit);
+        StoreLine(run, OF, run.Set.OldLineTable[i], o.Totals.OldShortLines);
         if (limit > 0) RecordLineStart(OF, i);
         ReadProgress(run, i);
       }
     }
     if (!o.LinesDiffer)
       o.LinesDiffer =
-          StepDiffers(o, NF, OF, run.NewLineTable[j].CompLength, i > 0 ? run.OldLineTable[i].CompLength : 0);
+          StepDiffers(o, NF, OF, run.Set.NewLineTable[j].CompLength, i > 0 ? run.Set.OldLineTable[i].CompLength : 0);
   }
   NF.LineCount = NF.StoredCount = j;
   OF.LineCount = OF.StoredCount = i;
   o.NewStored = j;
   o.OldStored = i;
-  EnsureTable(run.NewLineTable, j + 1, NF, limit);
-  EnsureTable(run.OldLineTable, i + 1, OF, limit);
-  TLineEntry& ns = run.NewLineTable[j + 1];
+  EnsureTable(run.Set.NewLineTable, j + 1, NF, limit);
+  EnsureTable(run.Set.OldLineTable, i + 1, OF, limit);
+  TLineEntry& ns = run.Set.NewLineTable[j + 1];
   ns = TLineEntry{};
   ns.Anchor = true;
   ns.Partner = i + 1;
-  TLineEntry& os = run.OldLineTable[i + 1];
+  TLineEntry& os = run.Set.OldLineTable[i + 1];
   os = TLineEntry{};
   os.Anchor = true;
   os.Partner = j + 1;
   if (i != j) o.LinesDiffer = true;
   if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
   if (fed && !o.LinesDiffer && !o.DpActive) {
-    UndoProcessing(run.NewLineTable, j);
-    UndoProcessing(run.OldLineTable, i);
+    UndoProcessing(run.Set.NewLineTable, j);
+    UndoProcessing(run.Set.OldLineTable, i);
   }
 }
 
 void RewindForListing(CompareRun& run) {
-  if (!run.RawKept) {
+  if (!run.Set.RawKept) {
     Rewind(run);
     return;
   }
@@ -752,8 +752,8 @@ void LookForInputChanges(CompareRun& run) {
 
 const char* ReReadLine(CompareRun& run, TInputFile& F, int32_t k) {
   const bool isNew = &F == &run.NewFile;
-  const TLineEntry& E = (isNew ? run.NewLineTable : run.OldLineTable)[static_cast<std::size_t>(k)];
-  if (!run.RawKept) return ReReadFromFile(run, F, E.Length);
+  const TLineEntry& E = (isNew ? run.Set.NewLineTable : run.Set.OldLineTable)[static_cast<std::size_t>(k)];
+  if (!run.Set.RawKept) return ReReadFromFile(run, F, E.Length);
   F.LineLength = E.Length;
   ++F.LinesRead;
   return KeptRawLine(E);
@@ -1012,8 +1012,8 @@ bool NormaliseInParallel(CompareRun& run) {
     bool isNew;
   };
   std::vector<Chunk> chunks;
-  for (auto [table, count, isNew] : {std::tuple{&run.NewLineTable, run.NewFile.LineCount, true},
-                                     std::tuple{&run.OldLineTable, run.OldFile.LineCount, false}})
+  for (auto [table, count, isNew] : {std::tuple{&run.Set.NewLineTable, run.NewFile.LineCount, true},
+                                     std::tuple{&run.Set.OldLineTable, run.OldFile.LineCount, false}})
     for (int32_t k = 1; k <= count; k += kNormaliseChunk)
       chunks.push_back({table, k, std::min(count + 1, k + kNormaliseChunk), isNew});
   std::atomic<std::size_t> next{0};
@@ -1039,7 +1039,7 @@ bool NormaliseInParallel(CompareRun& run) {
 }  // namespace
 
 void ProcessLines(CompareRun& run) {
-  if (run.LinesPrepared) {
+  if (run.Set.LinesPrepared) {
     // The feed has done the work; what the window shows stays the same.
     if (!run.host->ProgressEnabled()) return;
     for (auto [count, isNew] : {std::pair{run.NewFile.LineCount, true}, std::pair{run.OldFile.LineCount, false}})
@@ -1047,8 +1047,8 @@ void ProcessLines(CompareRun& run) {
     return;
   }
   if (NormaliseInParallel(run)) return;
-  ProcessTable(run, run.NewFile, run.NewLineTable, run.NewDpBefore, true);
-  ProcessTable(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);
+  ProcessTable(run, run.NewFile, run.Set.NewLineTable, run.Set.NewDpBefore, true);
+  ProcessTable(run, run.OldFile, run.Set.OldLineTable, run.Set.OldDpBefore, false);
 }
 
 }  // namespace lintrova

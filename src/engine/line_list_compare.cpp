@@ -70,8 +70,8 @@ bool KeyingKeepsLine(const TCompareOptions& o, const TInputFile& F) {
 // StoreLineText keeping the raw line where the listing is to read it from
 // memory (RawKept).
 void StoreListLine(CompareRun& run, TInputFile& F, TLineEntry& E, int32_t& shortLines) {
-  const bool inText = run.RawKept && KeyingKeepsLine(run.Opt, F);
-  StoreLineText(run, F, E, shortLines, run.RawKept && !inText);
+  const bool inText = run.Set.RawKept && KeyingKeepsLine(run.Opt, F);
+  StoreLineText(run, F, E, shortLines, run.Set.RawKept && !inText);
   E.RawInText = inText;
 }
 
@@ -237,12 +237,12 @@ void StartListReading(CompareRun& run) {
   run.Opt.ListingPhase = false;
   // As in the sequential compare: the listing's second reading gives the
   // bytes of the first unless it keeps TABs, and is then served from memory.
-  run.RawKept = !run.Opt.Xtab;
+  run.Set.RawKept = !run.Opt.Xtab;
   Rewind(run);
   RememberListStart(run.NewFile);
   RememberListStart(run.OldFile);
-  run.NewLineTable.assign(1, TLineEntry{});
-  run.OldLineTable.assign(1, TLineEntry{});
+  run.Set.NewLineTable.assign(1, TLineEntry{});
+  run.Set.OldLineTable.assign(1, TLineEntry{});
 }
 
 }  // namespace
@@ -252,8 +252,8 @@ void ReadLineLists(CompareRun& run) {
   CompareHost& host = *run.host;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
-  std::vector<TLineEntry>& NL = run.NewLineTable;
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& NL = run.Set.NewLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   StartListReading(run);
 
   int32_t j = 0;  // New lines read
@@ -302,8 +302,8 @@ void ReadLineLists(CompareRun& run) {
 }
 
 void ProcessLineLists(CompareRun& run) {
-  if (!ProcessList(run, run.NewFile, run.NewLineTable, run.NewDpBefore, true)) return;
-  ProcessList(run, run.OldFile, run.OldLineTable, run.OldDpBefore, false);
+  if (!ProcessList(run, run.NewFile, run.Set.NewLineTable, run.Set.NewDpBefore, true)) return;
+  ProcessList(run, run.OldFile, run.Set.OldLineTable, run.Set.OldDpBefore, false);
 }
 
 namespace {
@@ -317,7 +317,7 @@ namespace {
 // the next equal line after it. Lines whose text no New line has still end
 // their chain with the end entry: MatchNewLines marks the chains it reaches.
 void IndexOldLinesInTurn(CompareRun& run, TextTable& lowest) {
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   const int32_t m = run.OldFile.LineCount;
   const int32_t oldEnd = m + 1;
   auto Old = [&](int32_t k) -> TLineEntry& { return OL[static_cast<std::size_t>(k)]; };
@@ -364,7 +364,7 @@ constexpr int kMostIndexParts = 4;
 // chains are built meanwhile on a thread of their own. False when the
 // hashes crowd one part (nothing is entered then).
 bool IndexOldLinesInParts(CompareRun& run, TextTable& lowest, int parts) {
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   const int32_t m = run.OldFile.LineCount;
   const int32_t oldEnd = m + 1;
   constexpr uint8_t kNoPart = 0xFF;  // a Dp line
@@ -523,7 +523,7 @@ void LookUpNewLines(std::vector<TLineEntry>& NL, const TextTable& lowest, int32_
 constexpr int32_t kSplitLookUpLines = 1 << 16;
 
 void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
-  std::vector<TLineEntry>& NL = run.NewLineTable;
+  std::vector<TLineEntry>& NL = run.Set.NewLineTable;
   const int32_t n = run.NewFile.LineCount;
   const int parts = n < kSplitLookUpLines ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const int32_t share = n / parts + 1;
@@ -534,8 +534,8 @@ void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
 // looks at New lines before it.
 void MatchNewLines(CompareRun& run, TextTable& lowest) {
   CompareHost& host = *run.host;
-  std::vector<TLineEntry>& NL = run.NewLineTable;
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& NL = run.Set.NewLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   const int32_t n = run.NewFile.LineCount;
   const int32_t m = run.OldFile.LineCount;
   const int32_t newEnd = n + 1;
@@ -616,20 +616,20 @@ void MatchLineLists(CompareRun& run) {
 }
 
 void FreeLineLists(CompareRun& run) {
-  run.Arena.Reset();  // every text and raw copy of both lists
+  run.Set.Arena.Reset();  // every text and raw copy of both lists
   run.OldListArena.Reset();
   run.NewHalfArena.Reset();
   run.OldHalfArena.Reset();
   run.Spare.reset();
   run.SpareBytes = 0;
-  run.NewLineTable.clear();
-  run.NewLineTable.shrink_to_fit();
-  run.OldLineTable.clear();
-  run.OldLineTable.shrink_to_fit();
-  run.NewDpBefore.clear();
-  run.NewDpBefore.shrink_to_fit();
-  run.OldDpBefore.clear();
-  run.OldDpBefore.shrink_to_fit();
+  run.Set.NewLineTable.clear();
+  run.Set.NewLineTable.shrink_to_fit();
+  run.Set.OldLineTable.clear();
+  run.Set.OldLineTable.shrink_to_fit();
+  run.Set.NewDpBefore.clear();
+  run.Set.NewDpBefore.shrink_to_fit();
+  run.Set.OldDpBefore.clear();
+  run.Set.OldDpBefore.shrink_to_fit();
 }
 
 namespace {
@@ -668,8 +668,8 @@ void StoreKeyedLine(const CompareRun& run, const TInputFile& F, TLineEntry& E, T
   const TCompareOptions& o = run.Opt;
   E.Length = static_cast<int16_t>(F.LineLength);
   const auto length = static_cast<std::size_t>(E.Length);
-  E.RawInText = run.RawKept && KeyingKeepsLine(o, F);
-  const bool keepRaw = run.RawKept && !E.RawInText;
+  E.RawInText = run.Set.RawKept && KeyingKeepsLine(o, F);
+  const bool keepRaw = run.Set.RawKept && !E.RawInText;
   E.Text = arena.Allocate(length + 4 + (keepRaw ? length : 0));
   std::memcpy(E.Text, F.LineBuffer, length);
   if (keepRaw) std::memcpy(E.Text + length + 4, F.LineBuffer, length);
@@ -828,7 +828,7 @@ int32_t GuessLineCount(const TInputFile& F) {
 bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const std::atomic<bool>& cancel) {
   const TCompareOptions& o = run.Opt;
   TInputFile& OF = run.OldFile;
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   // The index's table allocated and faulted in while the list is read,
   // sized for the lines the file seems to hold; kept when that is the size
   // the lines read ask for.
@@ -861,7 +861,7 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
       [&] { return cancelled = cancel.load(std::memory_order_relaxed); }, [](int32_t) {});
   OF.LineCount = OF.StoredCount = i;
   if (cancelled) return false;
-  run.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
+  run.Set.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
   if (maker.joinable()) maker.join();
   if (early && !earlyFailure && early->TakeCount(i))
     index = std::move(early);
@@ -882,8 +882,8 @@ void OverlappedListSteps(CompareRun& run) {
   CompareHost& host = *run.host;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
-  std::vector<TLineEntry>& NL = run.NewLineTable;
-  std::vector<TLineEntry>& OL = run.OldLineTable;
+  std::vector<TLineEntry>& NL = run.Set.NewLineTable;
+  std::vector<TLineEntry>& OL = run.Set.OldLineTable;
   StartListReading(run);
   // Part compares can start both files past their end: then no step is
   // taken at all.
@@ -918,13 +918,13 @@ void OverlappedListSteps(CompareRun& run) {
   } joiner{oldSide, cancel};
 
   const int32_t j = ReadKeyedList(
-      run, NF, NL, run.Arena, run.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
+      run, NF, NL, run.Set.Arena, run.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
       [&host] { return host.StopRequested(); }, [&run](int32_t count) { ReadListProgress(run, count); });
   NF.LineCount = NF.StoredCount = j;
   o.NewStored = j;
   const bool newRead = NF.AtEof;
   // The keying's progress texts and stop test, the keying itself done.
-  if (newRead) ProcessList(run, NF, NL, run.NewDpBefore, true, false);
+  if (newRead) ProcessList(run, NF, NL, run.Set.NewDpBefore, true, false);
   if (!newRead || host.StopRequested()) cancel = true;
   if (oldSide.joinable()) oldSide.join();
   if (failure) std::rethrow_exception(failure);

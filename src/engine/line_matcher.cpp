@@ -40,7 +40,7 @@ int32_t LinkBucket(const TLineEntry& E, std::vector<TLineEntry>& O, const std::v
 class LineMatcher {
  public:
   explicit LineMatcher(CompareRun& run)
-      : run_(run), N_(run.NewLineTable), O_(run.OldLineTable) {}
+      : run_(run), N_(run.Set.NewLineTable), O_(run.Set.OldLineTable) {}
 
   void Run();
 
@@ -637,9 +637,9 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
     S.Anchor = true;
     S.Partner = partner;
   };
-  cut(N_, run_.NewFile, run_.NewDpBefore, n, o + 1, true);
+  cut(N_, run_.NewFile, run_.Set.NewDpBefore, n, o + 1, true);
   newCount_ = n;
-  cut(O_, run_.OldFile, run_.OldDpBefore, o, n + 1, false);
+  cut(O_, run_.OldFile, run_.Set.OldDpBefore, o, n + 1, false);
   oldCount_ = o;
   if (classesBuilt_) CutRanks();
 }

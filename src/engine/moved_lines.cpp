@@ -18,8 +18,8 @@ class MovedLineFinder {
  public:
   MovedLineFinder(CompareRun& run, std::vector<int32_t>& keyHash, TRunList& list)
       : run_(run),
-        N_(run.NewLineTable),
-        O_(run.OldLineTable),
+        N_(run.Set.NewLineTable),
+        O_(run.Set.OldLineTable),
         keyHash_(keyHash),
         list_(list),
         newCount_(run.NewFile.LineCount),

@@ -50,6 +50,35 @@ class alignas(64) TextArena {
   std::size_t used_ = 0;
 };
 
+// One compare set: its two line tables, the texts of its lines, the scan
+// state each line was classified with, what classifying blanked, and the
+// listing's raw copies of its Dp lines. The reading fills it; matching, the
+// moved-line search and the listing work on it; a stage that lists the set
+// on a thread of its own takes it whole with one swap.
+struct CompareSet {
+  // Each side's table on cache lines of its own, as each side can be read
+  // on a thread of its own.
+  alignas(64) std::vector<TLineEntry> NewLineTable;  // index 0 unused
+  alignas(64) std::vector<TLineEntry> OldLineTable;
+  TextArena Arena;
+  // Scan state each line of the set was classified with, for the listing.
+  std::vector<TDpScanState> NewDpBefore;
+  std::vector<TDpScanState> OldDpBefore;
+  // With sets taken from the readers: what classifying each line blanked.
+  std::vector<BlankedStretches> NewBlanked;
+  std::vector<BlankedStretches> OldBlanked;
+  // The listing's raw copies of the set's Dp and part-Dp lines, by line;
+  // sized as the first copy of a set comes, so a set without such lines
+  // costs nothing.
+  std::vector<char*> NewListText;
+  std::vector<char*> OldListText;
+  // The raw lines of the set are kept as read, behind their compare texts,
+  // when the listing's second reading gives the same bytes (TABs not kept).
+  bool RawKept = false;
+  // The set was taken from the readers running ahead (line_feed.h).
+  bool LinesPrepared = false;
+};
+
 struct CompareRun {
   explicit CompareRun(CompareHost& h, const CompareTuning& tuning = {}) : host(&h), Tuning(tuning) {
     BlankBuffer.fill(' ');
@@ -59,14 +88,12 @@ struct CompareRun {
   const CompareTuning Tuning;
   TCompareOptions Opt;
   TCompareTotals& Tot = Opt.Totals;
-  // Each side's file and table on cache lines of their own, as each side
-  // can be read on a thread of its own.
+  // Each side's file on cache lines of its own, as each side can be read
+  // on a thread of its own.
   alignas(64) TInputFile NewFile;
   alignas(64) TInputFile OldFile;
-  alignas(64) std::vector<TLineEntry> NewLineTable;  // index 0 unused
-  alignas(64) std::vector<TLineEntry> OldLineTable;
+  CompareSet Set;
   alignas(64) std::array<char, kMaxLineLength> BlankBuffer{};
-  TextArena Arena;
   // Texts of the Old file when a thread of its own reads it (a line-list
   // compare, or a compare set of all lines).
   TextArena OldListArena;
@@ -74,34 +101,20 @@ struct CompareRun {
   TextArena NewHalfArena;
   TextArena OldHalfArena;
   TSetSize SetSize;
-  // Scan state each line of the set was classified with, for the listing.
-  std::vector<TDpScanState> NewDpBefore;
-  std::vector<TDpScanState> OldDpBefore;
-  // The listing's raw copies of the set's Dp and part-Dp lines, by line;
-  // sized as the first copy of a set comes, so a set without such lines
-  // costs nothing.
-  std::vector<char*> NewListText;
-  std::vector<char*> OldListText;
   void ClearListTexts() {
-    NewListText.clear();
-    OldListText.clear();
+    Set.NewListText.clear();
+    Set.OldListText.clear();
   }
   char* ListText(bool isNew, int32_t k) const {
-    const std::vector<char*>& v = isNew ? NewListText : OldListText;
+    const std::vector<char*>& v = isNew ? Set.NewListText : Set.OldListText;
     return static_cast<std::size_t>(k) < v.size() ? v[static_cast<std::size_t>(k)] : nullptr;
   }
   void SetListText(bool isNew, int32_t k, char* p) {
-    std::vector<char*>& v = isNew ? NewListText : OldListText;
+    std::vector<char*>& v = isNew ? Set.NewListText : Set.OldListText;
     const auto i = static_cast<std::size_t>(k);
     if (i >= v.size()) v.resize(std::max(i, static_cast<std::size_t>((isNew ? NewFile : OldFile).StoredCount)) + 2, nullptr);
     v[i] = p;
   }
-  // With sets taken from the readers: what classifying each line blanked.
-  std::vector<BlankedStretches> NewBlanked;
-  std::vector<BlankedStretches> OldBlanked;
-  // The raw lines of the set are kept as read, behind their compare texts,
-  // when the listing's second reading gives the same bytes (TABs not kept).
-  bool RawKept = false;
   // A large buffer a step of the run is done with, for a later step to use
   // in place of fresh pages; its contents are left over, not zeroed.
   struct FreeSpare {
@@ -115,14 +128,13 @@ struct CompareRun {
   std::vector<std::pair<int, int>> DpBlanked;
 
   // Readers of the two files running ahead of the sets (line_feed.h), while
-  // ComparePasses has them; LinesPrepared when the set was taken from them.
+  // ComparePasses has them; Set.LinesPrepared when the set was taken from them.
   LineFeed* NewFeed = nullptr;
   LineFeed* OldFeed = nullptr;
   // First line (counted from 0) of the set another thread is listing: the
   // feeds keep it until that listing is done. Beyond any line when none is.
   int32_t NewListedFrom = INT32_MAX;
   int32_t OldListedFrom = INT32_MAX;
-  bool LinesPrepared = false;
   // The moved lines of each set are found beside the compare, before the
   // set is listed (listing_beside.h), not by its matcher.
   bool MovedLinesApart = false;
@@ -133,31 +145,31 @@ struct CompareRun {
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
 
-  TLineEntry& New(int32_t i) { return NewLineTable[i]; }
-  TLineEntry& Old(int32_t i) { return OldLineTable[i]; }
+  TLineEntry& New(int32_t i) { return Set.NewLineTable[i]; }
+  TLineEntry& Old(int32_t i) { return Set.OldLineTable[i]; }
 
   int32_t NextNonDpNew(int32_t i) const {
     if (i > NewFile.StoredCount) return NewFile.LineCount + 1;
     if (!Opt.DpActive) return i;
-    while (NewLineTable[i].DpLine) ++i;
+    while (Set.NewLineTable[i].DpLine) ++i;
     return i;
   }
   // No upper test, as callers pass at most the end-of-set entry; the bound
   // only keeps a walk past it inside the table.
   int32_t NextNonDpOld(int32_t i) const {
     if (!Opt.DpActive) return i;
-    const int32_t size = static_cast<int32_t>(OldLineTable.size());
-    while (i < size && OldLineTable[i].DpLine) ++i;
+    const int32_t size = static_cast<int32_t>(Set.OldLineTable.size());
+    while (i < size && Set.OldLineTable[i].DpLine) ++i;
     return i;
   }
   int32_t PrevNonDpNew(int32_t i) const {
     if (!Opt.DpActive) return i;
-    while (NewLineTable[i].DpLine && i > 1) --i;
+    while (Set.NewLineTable[i].DpLine && i > 1) --i;
     return i;
   }
   int32_t PrevNonDpOld(int32_t i) const {
     if (!Opt.DpActive) return i;
-    while (OldLineTable[i].DpLine && i > 1) --i;
+    while (Set.OldLineTable[i].DpLine && i > 1) --i;
     return i;
   }
 

@@ -180,11 +180,11 @@ void PrepareRun(CompareRun& run) {
   run.Opt = TCompareOptions{};
   run.NewFile = TInputFile{};
   run.OldFile = TInputFile{};
-  run.NewLineTable.assign(16, TLineEntry{});
-  run.OldLineTable.assign(16, TLineEntry{});
-  run.NewDpBefore.clear();
-  run.OldDpBefore.clear();
-  run.Arena.Reset();
+  run.Set.NewLineTable.assign(16, TLineEntry{});
+  run.Set.OldLineTable.assign(16, TLineEntry{});
+  run.Set.NewDpBefore.clear();
+  run.Set.OldDpBefore.clear();
+  run.Set.Arena.Reset();
   run.OldListArena.Reset();
   run.NewHalfArena.Reset();
   run.OldHalfArena.Reset();
@@ -228,7 +228,7 @@ void PrepareRun(CompareRun& run) {
 }
 
 void FreeLineTexts(CompareRun& run) {
-  run.Arena.Reset();
+  run.Set.Arena.Reset();
   run.OldListArena.Reset();
   run.NewHalfArena.Reset();
   run.OldHalfArena.Reset();

@@ -147,9 +147,9 @@ class LineListLister {
   explicit LineListLister(CompareRun& run)
       : run_(run),
         o_(run.Opt),
-        new_{true, run.NewFile, run.NewLineTable, run.NewFile.StartSkip, run.OldFile.StartSkip,
+        new_{true, run.NewFile, run.Set.NewLineTable, run.NewFile.StartSkip, run.OldFile.StartSkip,
              run.host->ResultList1()},
-        old_{false, run.OldFile, run.OldLineTable, run.OldFile.StartSkip, run.NewFile.StartSkip,
+        old_{false, run.OldFile, run.Set.OldLineTable, run.OldFile.StartSkip, run.NewFile.StartSkip,
              run.host->ResultList2()} {
     rulerWidth_ = MaxInt(MaxInt(o_.Totals.NewLongest, o_.Totals.OldLongest), 30) + 4;
     width_ = MinInt(rulerWidth_ - 4, 80);
@@ -314,7 +314,7 @@ bool LineListLister::ReReadOverlapped() {
 // against the New partner.
 bool LineListLister::ReRead(Side& s, bool taken) {
   TCompareTotals& t = o_.Totals;
-  const std::vector<TDpScanState>& before = s.isNew ? run_.NewDpBefore : run_.OldDpBefore;
+  const std::vector<TDpScanState>& before = s.isNew ? run_.Set.NewDpBefore : run_.Set.OldDpBefore;
   const int32_t n = s.F.StoredCount;
   Ticker ticker(run_);
   for (int32_t i = 1; i <= n; ++i) {
@@ -326,7 +326,7 @@ bool LineListLister::ReRead(Side& s, bool taken) {
     TLineEntry& E = s.At(i);
     if (!taken) {
       const char* line = ReReadLine(run_, s.F, i);
-      TakeLine(run_.Arena, line, s.F.LineLength, E);
+      TakeLine(run_.Set.Arena, line, s.F.LineLength, E);
     }
     if (E.PartDp || E.DpLine) {
       if (!o_.Xdpl) run_.SetListText(s.isNew, i, SaveRaw(run_, E));

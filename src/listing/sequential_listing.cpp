@@ -109,7 +109,7 @@ void Hand(CompareRun& run, std::string_view line) {
 // behind the compare text, the text points at the copy: the compare text
 // is no longer needed, and copying it over costs a pass over every line.
 void TakeReadLine(const CompareRun& run, TLineEntry& E, const char* line) {
-  if (run.RawKept && line != run.BlankBuffer.data()) {
+  if (run.Set.RawKept && line != run.BlankBuffer.data()) {
     E.Text = const_cast<char*>(line);  // the kept copy lies in E's own allocation
     E.RawInText = true;
   } else {
@@ -121,10 +121,10 @@ void TakeReadLine(const CompareRun& run, TLineEntry& E, const char* line) {
 // kept what classifying it blanked.
 void Reblank(CompareRun& run, TLineEntry& E, bool isNew, int32_t k) {
   const auto i = static_cast<std::size_t>(k);
-  if (run.LinesPrepared)
-    ReblankStretches(run, E, (isNew ? run.NewBlanked : run.OldBlanked)[i]);
+  if (run.Set.LinesPrepared)
+    ReblankStretches(run, E, (isNew ? run.Set.NewBlanked : run.Set.OldBlanked)[i]);
   else
-    ReblankCommentPart(run, E, (isNew ? run.NewDpBefore : run.OldDpBefore)[i]);
+    ReblankCommentPart(run, E, (isNew ? run.Set.NewDpBefore : run.Set.OldDpBefore)[i]);
 }
 
 void PrePassOld(CompareRun& run) {
@@ -169,7 +169,7 @@ void PrePassNew(CompareRun& run) {
     if (k + 8 <= F.StoredCount) {
       const TLineEntry& A = run.New(k + 8);
       if (A.Matched) __builtin_prefetch(run.Old(A.Partner).Text);
-      if (run.RawKept && A.Text != nullptr) __builtin_prefetch(A.RawInText ? A.Text : A.Text + A.Length + 4);
+      if (run.Set.RawKept && A.Text != nullptr) __builtin_prefetch(A.RawInText ? A.Text : A.Text + A.Length + 4);
     }
     TLineEntry& E = run.New(k);
     TakeReadLine(run, E, ReReadLine(run, F, k));
@@ -355,7 +355,7 @@ void WalkLong(CompareRun& run) {
 }  // namespace
 
 char* SaveRaw(CompareRun& run, const TLineEntry& E) {
-  char* copy = run.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
+  char* copy = run.Set.Arena.Allocate(static_cast<std::size_t>(E.Length) + 4);
   std::memcpy(copy, E.Text, static_cast<std::size_t>(E.Length));
   return copy;
 }

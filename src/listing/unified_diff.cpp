@@ -316,7 +316,7 @@ void UnifiedDiffWriter::Start(const CompareRun& run) {
 void UnifiedDiffWriter::TakeSegments(const CompareRun& run, bool isNew) {
   Side& side = isNew ? *new_ : *old_;
   const TInputFile& F = isNew ? run.NewFile : run.OldFile;
-  const std::vector<TLineEntry>& table = isNew ? run.NewLineTable : run.OldLineTable;
+  const std::vector<TLineEntry>& table = isNew ? run.Set.NewLineTable : run.Set.OldLineTable;
   const int64_t otherStart = (isNew ? run.OldFile : run.NewFile).StartSkip;
   // A set without differences and without a Dp option is neither matched
   // nor marked: its lines pair by number.

@@ -64,7 +64,7 @@ class Feeds {
   }
   ~Feeds() {
     run_.NewFeed = run_.OldFeed = nullptr;
-    run_.LinesPrepared = false;
+    run_.Set.LinesPrepared = false;
   }
   Feeds(const Feeds&) = delete;
   Feeds& operator=(const Feeds&) = delete;

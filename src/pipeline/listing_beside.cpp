@@ -116,23 +116,15 @@ void ListingStage::Take(CompareRun& from) {
   l.Opt = from.Opt;
   keep_(l.Opt, own);
   l.SetSize = from.SetSize;
-  l.RawKept = from.RawKept;
-  l.LinesPrepared = from.LinesPrepared;
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
-  std::swap(l.NewLineTable, from.NewLineTable);
-  std::swap(l.OldLineTable, from.OldLineTable);
-  ClearTable(from.NewLineTable, usedNew_);
-  ClearTable(from.OldLineTable, usedOld_);
+  // The set comes here whole; the one that goes back is the set this step
+  // was done with, its tables cleared for the next reading.
+  std::swap(l.Set, from.Set);
+  ClearTable(from.Set.NewLineTable, usedNew_);
+  ClearTable(from.Set.OldLineTable, usedOld_);
   usedNew_ = l.NewFile.StoredCount;
   usedOld_ = l.OldFile.StoredCount;
-  std::swap(l.NewDpBefore, from.NewDpBefore);
-  std::swap(l.OldDpBefore, from.OldDpBefore);
-  std::swap(l.NewBlanked, from.NewBlanked);
-  std::swap(l.OldBlanked, from.OldBlanked);
-  std::swap(l.NewListText, from.NewListText);
-  std::swap(l.OldListText, from.OldListText);
-  std::swap(l.Arena, from.Arena);
   taken_ = true;
   set_ += count_;
   {
