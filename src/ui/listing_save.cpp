@@ -210,6 +210,21 @@ bool WriteHtmlFile(const QString& path, const HtmlListingSource& source, QString
   return file.Commit(written, error);
 }
 
+HtmlListingSource ViewerPage(const QString& title, const QString& newName, const QString& oldName, bool fullSource,
+                             bool highlights, const MemoryResultList* list1, const MemoryResultList* list2,
+                             bool lineList) {
+  HtmlListingSource source;
+  source.Title = title.toStdString();
+  source.NewName = newName.toStdString();
+  source.OldName = oldName.toStdString();
+  source.List1 = list1;
+  source.List2 = list2;
+  source.LineList = lineList;
+  source.FullSource = fullSource;
+  source.Highlights = highlights;
+  return source;
+}
+
 QString WithDefaultExtension(const QString& name) {
   return LastDotInName(name) < 0 ? name + QStringLiteral(".txt") : name;
 }

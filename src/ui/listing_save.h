@@ -79,6 +79,11 @@ bool WriteSplitText(const QString& path, const QString& title, const MemoryResul
                     const MemoryResultList* list2, QString& error);
 bool WriteRtfFile(const QString& path, const ColorLines& lines, QString& error);
 bool WriteHtmlFile(const QString& path, const HtmlListingSource& source, QString& error);
+// What a viewer's page shows: list2 is the right list of the side-by-side
+// viewer (not level with list1 after a line-list compare).
+HtmlListingSource ViewerPage(const QString& title, const QString& newName, const QString& oldName, bool fullSource,
+                             bool highlights, const MemoryResultList* list1,
+                             const MemoryResultList* list2 = nullptr, bool lineList = false);
 
 // The name as saved: ".txt" added when the file name has no extension.
 QString WithDefaultExtension(const QString& name);

@@ -337,16 +337,9 @@ void TFrmVSplit::VsButSaveAsClick() {
   };
   c.writeHtml = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
-    HtmlListingSource source;
-    source.Title = title.toStdString();
-    source.NewName = newName_.toStdString();
-    source.OldName = oldName_.toStdString();
-    source.List1 = list1_;
-    source.List2 = list2_;
-    source.LineList = clnc_;
-    source.FullSource = fullSource_;
-    source.Highlights = settings_.CharHighlights;
-    return WriteHtmlFile(path, source, error);
+    return WriteHtmlFile(
+        path, ViewerPage(title, newName_, oldName_, fullSource_, settings_.CharHighlights, list1_, list2_, clnc_),
+        error);
   };
   if (RunSaveAs(c)) VsButReturn->setFocus();
 }

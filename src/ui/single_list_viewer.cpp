@@ -356,14 +356,8 @@ void TFrmSingle::LsButSaveAsClick() {
   };
   c.writeHtml = [&](const QString& path, QString& error) {
     ColorWorkScope busy(LsLblHaltMessage);
-    HtmlListingSource source;
-    source.Title = title.toStdString();
-    source.NewName = newName_.toStdString();
-    source.OldName = oldName_.toStdString();
-    source.List1 = list_;
-    source.FullSource = fullSource_;
-    source.Highlights = settings_.CharHighlights;
-    return WriteHtmlFile(path, source, error);
+    return WriteHtmlFile(path, ViewerPage(title, newName_, oldName_, fullSource_, settings_.CharHighlights, list_),
+                         error);
   };
   RunSaveAs(c);
   LsButReturn->setFocus();
