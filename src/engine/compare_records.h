@@ -121,7 +121,9 @@ struct TCompareTotals {
   int32_t OldLongest = 0;
 };
 
-struct TCompareOptions {
+// The options a run decodes at its start (PrepareRun); the stages read them
+// and no stage changes them while the sets are compared.
+struct TRunOptions {
   bool Ovsum = false, Delta = false, Chng = false, Long = false;
   bool Icas = false;
   bool Rovr = false;
@@ -133,35 +135,47 @@ struct TCompareOptions {
   bool Ieof = false;
   bool Subc = false;
   bool Xtab = false;
-  bool DpActive = false;
   bool Dsem = false, Drem = false, Dblk = false, Ddlc = false, Dcpp = false,
        Dvbc = false, Ddl2 = false, Dhtm = false, Dudc = false, Dcob = false;
-  bool AnyDpOption() const;  // any of the flags above but DpActive (dp_options.h)
-  bool InputExhausted = false;
-  bool LinesDiffer = false;
-  bool ListingPhase = false;
-  bool HeaderWritten = false;
-  bool ChngTrailing = false, ChngSkipping = false;
+  bool AnyDpOption() const;  // any of the Dp flags (dp_options.h)
   bool Sbsl = false;
-  bool ListAborted = false;
-  bool MoveDetectLimited = false;
-  bool MovedLinesPending = false;  // the set's matcher left its moved lines to the listing
   bool Clnc = false;
   bool CcolActive = false;
   bool PcmpNew = false, PcmpOld = false;
   int32_t CcolStart = 0;
-  int32_t CcolStop = 0;
+  int32_t CcolStop = 0;  // the closing statistics fill in the longest line for EOL
   int32_t PcmpNewTop = 0, PcmpOldTop = 0;
   int32_t PcmpNewBottom = 0, PcmpOldBottom = 0;
   int32_t XtabWidth = 0;
-  int32_t RunError = 0;
-  int32_t ChngSavedCount = 0, ChngNotShown = 0;
-  int32_t NewStored = 0, OldStored = 0;
-  int32_t CarriedMatches = 0;
   char SubcChar = 0;
   std::string ListingType;
+};
+
+// What the reading, the matching and the listing's pre-pass carry from set
+// to set.
+struct TSetState {
+  bool DpActive = false;  // a Dp option, or a line shorter than the compare columns
+  bool InputExhausted = false;
+  bool LinesDiffer = false;
+  bool ListingPhase = false;
+  bool MoveDetectLimited = false;
+  bool MovedLinesPending = false;  // the set's matcher left its moved lines to the listing
+  int32_t RunError = 0;
+  int32_t NewStored = 0, OldStored = 0;
   TCompareTotals Totals;
 };
+
+// What only the listing's walk changes, carried by it from set to set (a
+// walk on a thread of its own hands it back when the run ends).
+struct TWalkState {
+  bool HeaderWritten = false;
+  bool ChngTrailing = false, ChngSkipping = false;
+  bool ListAborted = false;
+  int32_t ChngSavedCount = 0, ChngNotShown = 0;
+  int32_t CarriedMatches = 0;
+};
+
+struct TCompareOptions : TRunOptions, TSetState, TWalkState {};
 
 // Lines per file of one compare set; 0 means the whole files.
 struct TSetSize {

@@ -16,7 +16,7 @@ namespace lintrova {
 struct DpOption {
   std::string_view Keyword;
   std::string_view Description;  // the Dp page's text beside the option's button
-  bool TCompareOptions::*Flag;   // nullptr for None
+  bool TRunOptions::*Flag;       // nullptr for None
 };
 
 inline constexpr std::array<DpOption, 11> kDpOptions{{

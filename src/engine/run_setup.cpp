@@ -169,7 +169,7 @@ bool DecodePreferences(CompareRun& run) {
 
 }  // namespace
 
-bool TCompareOptions::AnyDpOption() const {
+bool TRunOptions::AnyDpOption() const {
   for (const DpOption& d : kDpOptions)
     if (d.Flag != nullptr && this->*d.Flag) return true;
   return false;

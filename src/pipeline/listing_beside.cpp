@@ -35,15 +35,10 @@ void TakePrepareState(TCompareOptions& to, const TCompareOptions& from) {
   to.Totals.PairedChanges = kept.PairedChanges;
 }
 
-// What only the listing's walk changes, carried by it from set to set.
+// What only the listing's walk changes, carried by it from set to set: its
+// state, and the one total it counts.
 void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
-  to.HeaderWritten = from.HeaderWritten;
-  to.ChngTrailing = from.ChngTrailing;
-  to.ChngSkipping = from.ChngSkipping;
-  to.ListAborted = from.ListAborted;
-  to.ChngSavedCount = from.ChngSavedCount;
-  to.ChngNotShown = from.ChngNotShown;
-  to.CarriedMatches = from.CarriedMatches;
+  static_cast<TWalkState&>(to) = from;
   to.Totals.PairedChanges = from.Totals.PairedChanges;
 }
 
