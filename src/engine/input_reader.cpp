@@ -481,13 +481,13 @@ bool ReadWholeFilesApart(CompareRun& run) {
   try {
     oldSide = std::thread([&] {
       try {
-        readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+        readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.Set.OldListArena, false);
       } catch (...) {
         failure = std::current_exception();
       }
     });
   } catch (const std::system_error&) {
-    readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.OldListArena, false);
+    readAll(run.OldFile, run.Set.OldLineTable, i, o.Totals.OldShortLines, &run.Set.OldListArena, false);
   }
   try {
     readAll(run.NewFile, run.Set.NewLineTable, j, o.Totals.NewShortLines, nullptr, true);

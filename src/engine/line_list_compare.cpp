@@ -617,9 +617,9 @@ void MatchLineLists(CompareRun& run) {
 
 void FreeLineLists(CompareRun& run) {
   run.Set.Arena.Reset();  // every text and raw copy of both lists
-  run.OldListArena.Reset();
-  run.NewHalfArena.Reset();
-  run.OldHalfArena.Reset();
+  run.Set.OldListArena.Reset();
+  run.Set.NewHalfArena.Reset();
+  run.Set.OldHalfArena.Reset();
   run.Spare.reset();
   run.SpareBytes = 0;
   run.Set.NewLineTable.clear();
@@ -857,7 +857,7 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   } joiner{maker};
   bool cancelled = false;
   const int32_t i = ReadKeyedList(
-      run, OF, OL, run.OldListArena, run.OldHalfArena, o.PcmpOld ? o.PcmpOldBottom : 0,
+      run, OF, OL, run.Set.OldListArena, run.Set.OldHalfArena, o.PcmpOld ? o.PcmpOldBottom : 0,
       [&] { return cancelled = cancel.load(std::memory_order_relaxed); }, [](int32_t) {});
   OF.LineCount = OF.StoredCount = i;
   if (cancelled) return false;
@@ -918,7 +918,7 @@ void OverlappedListSteps(CompareRun& run) {
   } joiner{oldSide, cancel};
 
   const int32_t j = ReadKeyedList(
-      run, NF, NL, run.Set.Arena, run.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
+      run, NF, NL, run.Set.Arena, run.Set.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
       [&host] { return host.StopRequested(); }, [&run](int32_t count) { ReadListProgress(run, count); });
   NF.LineCount = NF.StoredCount = j;
   o.NewStored = j;

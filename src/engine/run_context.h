@@ -61,6 +61,12 @@ struct CompareSet {
   alignas(64) std::vector<TLineEntry> NewLineTable;  // index 0 unused
   alignas(64) std::vector<TLineEntry> OldLineTable;
   TextArena Arena;
+  // Texts of the Old file when a thread of its own reads it (a line-list
+  // compare, or a compare set of all lines).
+  TextArena OldListArena;
+  // Texts of the later half of each list when a second thread reads it.
+  TextArena NewHalfArena;
+  TextArena OldHalfArena;
   // Scan state each line of the set was classified with, for the listing.
   std::vector<TDpScanState> NewDpBefore;
   std::vector<TDpScanState> OldDpBefore;
@@ -94,12 +100,6 @@ struct CompareRun {
   alignas(64) TInputFile OldFile;
   CompareSet Set;
   alignas(64) std::array<char, kMaxLineLength> BlankBuffer{};
-  // Texts of the Old file when a thread of its own reads it (a line-list
-  // compare, or a compare set of all lines).
-  TextArena OldListArena;
-  // Texts of the later half of each list when a second thread reads it.
-  TextArena NewHalfArena;
-  TextArena OldHalfArena;
   TSetSize SetSize;
   void ClearListTexts() {
     Set.NewListText.clear();

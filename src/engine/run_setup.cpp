@@ -185,9 +185,9 @@ void PrepareRun(CompareRun& run) {
   run.Set.NewDpBefore.clear();
   run.Set.OldDpBefore.clear();
   run.Set.Arena.Reset();
-  run.OldListArena.Reset();
-  run.NewHalfArena.Reset();
-  run.OldHalfArena.Reset();
+  run.Set.OldListArena.Reset();
+  run.Set.NewHalfArena.Reset();
+  run.Set.OldHalfArena.Reset();
   run.SetSize.Lines = host.CompareSetLines();
   TCompareOptions& o = run.Opt;
   o.InputExhausted = true;
@@ -229,9 +229,9 @@ void PrepareRun(CompareRun& run) {
 
 void FreeLineTexts(CompareRun& run) {
   run.Set.Arena.Reset();
-  run.OldListArena.Reset();
-  run.NewHalfArena.Reset();
-  run.OldHalfArena.Reset();
+  run.Set.OldListArena.Reset();
+  run.Set.NewHalfArena.Reset();
+  run.Set.OldHalfArena.Reset();
 }
 
 }  // namespace lintrova

@@ -286,7 +286,7 @@ bool LineListLister::ReReadOverlapped() {
         for (int32_t i = 1; i <= n && !cancel.load(std::memory_order_relaxed); ++i) {
           TLineEntry& E = old_.At(i);
           const char* line = ReReadLine(run_, old_.F, i);
-          TakeLine(run_.OldListArena, line, old_.F.LineLength, E);
+          TakeLine(run_.Set.OldListArena, line, old_.F.LineLength, E);
         }
       } catch (...) {
         failure = std::current_exception();
