@@ -597,31 +597,38 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
   newLines = Edited(r, oldLines, 30);
 }
 
-// The key buckets walked and the table of texts find the same equal lines:
-// the listings agree line for line, on evenly spaced edits at every spacing
-// from 2 to 100 in four kinds of text and on random and worst-case pairs,
-// with compare sets cut at the furthest first-sweep block.
-TEST(LineMatcherPropertyTest, BucketWalkAndTextTableListTheSame) {
+// The ways of finding equal lines give the same listings line for line:
+// the key buckets walked, the table of texts, and the numbers of texts a set
+// cut short hands to the next (the sets taken from the feeds, as for large
+// files). On evenly spaced edits at every spacing from 2 to 100 in four
+// kinds of text and on random and worst-case pairs, with compare sets cut
+// at the furthest first-sweep block.
+TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   static const TempDir dir;
-  CompareTuning walk, table;
+  CompareTuning walk, table, carried;
   walk.CrowdedBucketsAbove = 1 << 30;
+  walk.CarryTextsAcrossSets = false;
   table.TextTableAbove = 0;
+  table.CarryTextsAcrossSets = false;
+  for (CompareTuning* t : {&walk, &table, &carried}) t->FeedAbove = 0;
   auto check = [&](const Lines& newLines, const Lines& oldLines, int32_t setLines, bool fmvl, const std::string& what) {
     const std::string newName = dir.Write("new.txt", FileBytes(newLines));
     const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
-    std::vector<std::string> listed[2];
-    for (int way = 0; way < 2; ++way) {
+    std::vector<std::string> listed[3];
+    const CompareTuning* ways[3] = {&walk, &table, &carried};
+    for (int way = 0; way < 3; ++way) {
       FakeHost host;
       host.newName = newName;
       host.oldName = oldName;
       host.setLines = setLines;
       if (fmvl) host.Tick("Fmvl");
-      CompareRun run(host, way == 0 ? walk : table);
+      CompareRun run(host, *ways[way]);
       std::string result;
       RunCompare(run, result);
       listed[way] = FakeHost::Lines(host.list1);
     }
-    ASSERT_EQ(listed[0], listed[1]) << what;
+    ASSERT_EQ(listed[0], listed[1]) << what << ": walk and table";
+    ASSERT_EQ(listed[0], listed[2]) << what << ": walk and carried numbers";
   };
   Random r(23);
   for (int32_t k = 2; k <= 100; ++k) {

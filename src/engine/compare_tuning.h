@@ -23,6 +23,9 @@ struct CompareTuning {
   // its bucket walk ends: lines that differ only in a few digits have keys
   // close together and fill the same buckets.
   int32_t CrowdedBucketsAbove = 3;
+  // A set read again after a cut takes the numbers of its texts from the
+  // set before (MatchCarry) instead of finding its equal lines anew.
+  bool CarryTextsAcrossSets = true;
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;

@@ -39,8 +39,8 @@ int32_t LinkBucket(const TLineEntry& E, std::vector<TLineEntry>& O, const std::v
 // the listing and are part of the behaviour.
 class LineMatcher {
  public:
-  explicit LineMatcher(CompareRun& run)
-      : run_(run), N_(run.Set.NewLineTable), O_(run.Set.OldLineTable) {}
+  LineMatcher(CompareRun& run, MatchCarry* carry)
+      : run_(run), N_(run.Set.NewLineTable), O_(run.Set.OldLineTable), carry_(carry) {}
 
   void Run();
 
@@ -89,6 +89,7 @@ class LineMatcher {
   CompareRun& run_;
   std::vector<TLineEntry>& N_;
   std::vector<TLineEntry>& O_;
+  MatchCarry* carry_;
   std::vector<int32_t> keyHash_;
   TRunList list_;
   int32_t newCount_ = 0, oldCount_ = 0;
@@ -200,9 +201,11 @@ void LineMatcher::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
+    const bool carried = carry_ != nullptr && run_.Tuning.CarryTextsAcrossSets && newCount_ >= 1 && oldCount_ >= 1 &&
+                         carry_->Find(run_, N_, newCount_, O_, oldCount_, oldEnd, equal, oldFirst_);
     // Short buckets: walking them is cheaper.
-    const bool walk = oldCount_ <= run_.Tuning.TextTableAbove && !BucketsCrowded(oldEnd);
-    if (!walk) {
+    const bool walk = !carried && oldCount_ <= run_.Tuning.TextTableAbove && !BucketsCrowded(oldEnd);
+    if (!walk && !carried) {
       equal.Build(O_, oldCount_, oldEnd, &oldFirst_);
       equal.LowestOfEach(N_, newCount_);
     }
@@ -293,6 +296,7 @@ void LineMatcher::Run() {
   newCount_ = run_.NewFile.LineCount;
   oldCount_ = run_.OldFile.LineCount;
   Setup();
+  if (carry_ != nullptr) carry_->NoteCut(newCount_, newCount_);  // until CutSetAfter says otherwise
   if (newCount_ < 1 || oldCount_ < 1) return;
 
   // Every sweep matches a pair or moves the window on, so a set needs far
@@ -637,6 +641,7 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
     S.Anchor = true;
     S.Partner = partner;
   };
+  if (carry_ != nullptr) carry_->NoteCut(n, newCount_);
   cut(N_, run_.NewFile, run_.Set.NewDpBefore, n, o + 1, true);
   newCount_ = n;
   cut(O_, run_.OldFile, run_.Set.OldDpBefore, o, n + 1, false);
@@ -776,8 +781,133 @@ int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal
   return b;
 }
 
-void FindMatchingLines(CompareRun& run) {
-  LineMatcher matcher(run);
+void MatchCarry::Reset(std::size_t lines) {
+  std::size_t size = 1024;
+  while (size < 4 * lines) size *= 2;
+  slots_.assign(size, Slot{});
+  head_.assign(size, 0);
+  stamp_.assign(size, 0);
+  set_ = 0;
+  used_ = 0;
+  new_.count = old_.count = 0;
+}
+
+bool MatchCarry::Carry(Side& side, const std::vector<TLineEntry>& table, int32_t first, int32_t count,
+                       std::vector<int32_t>& ids) const {
+  ids.assign(static_cast<std::size_t>(count) + 1, -1);
+  const int32_t from = MaxInt(1, side.first - first + 1);
+  const int32_t to = MinInt(count, side.first + side.count - first);
+  for (int32_t k = from; k <= to; ++k) {
+    const TLineEntry& E = table[static_cast<std::size_t>(k)];
+    const auto j = static_cast<std::size_t>(first + k - side.first);
+    if (E.Text != side.text[j] || side.key[j] != KeyOf(E)) return false;
+    ids[static_cast<std::size_t>(k)] = side.id[j];
+  }
+  return true;
+}
+
+int32_t MatchCarry::Number(const TLineEntry& E, bool isNew, int32_t line, const std::vector<TLineEntry>& N,
+                           const std::vector<TLineEntry>& O) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(TextHash(E) >> 20) & mask;; i = (i + 1) & mask) {
+    Slot& S = slots_[i];
+    if (S.keyLength < 0) {
+      S.key = E.Key;
+      S.keyLength = E.KeyLength;
+      (isNew ? S.lastNew : S.lastOld) = line;
+      ++used_;
+      return static_cast<int32_t>(i);
+    }
+    if (S.key != E.Key || S.keyLength != E.KeyLength) continue;
+    // A number whose last lines have left the set is not compared: no line
+    // of the set carries it, and an equal text gets a new one.
+    const TLineEntry* last = nullptr;
+    if (S.lastOld >= oldFirst_ && S.lastOld < oldFirst_ + oldCount_)
+      last = &O[static_cast<std::size_t>(S.lastOld - oldFirst_ + 1)];
+    else if (S.lastNew >= newFirst_ && S.lastNew < newFirst_ + newCount_)
+      last = &N[static_cast<std::size_t>(S.lastNew - newFirst_ + 1)];
+    if (last != nullptr && SameBytes(last->Text, E.Text, static_cast<std::size_t>(E.KeyLength))) {
+      (isNew ? S.lastNew : S.lastOld) = line;
+      return static_cast<int32_t>(i);
+    }
+  }
+}
+
+bool MatchCarry::Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t newCount,
+                      const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd, EqualOldLines& equal,
+                      std::vector<int32_t>& first) {
+  const int32_t newFirst = run.NewFile.StartSkip + 1, oldFirst = run.OldFile.StartSkip + 1;
+  const auto shared = [](const Side& side, int32_t from, int32_t count) {
+    return MaxInt(0, MinInt(side.first + side.count, from + count) - MaxInt(side.first, from));
+  };
+  // Entries from the feeds are the same entries when a line is read again;
+  // Dp lines and their scan states are left to the other ways.
+  constexpr int32_t kMostLines = 65536;
+  if (!run.Set.LinesPrepared || run.Opt.DpActive || run.Opt.AnyDpOption() || newCount > kMostLines ||
+      oldCount > kMostLines || !(cutShort_ || 2 * shared(old_, oldFirst, oldCount) > oldCount)) {
+    new_.count = old_.count = 0;
+    return false;
+  }
+  const auto lines = static_cast<std::size_t>(newCount) + static_cast<std::size_t>(oldCount);
+  if (shared(old_, oldFirst, oldCount) + shared(new_, newFirst, newCount) == 0 || used_ > slots_.size() / 2 ||
+      slots_.size() < 4 * lines)
+    Reset(lines);
+  if (!Carry(old_, O, oldFirst, oldCount, oldIds_) || !Carry(new_, N, newFirst, newCount, newIds_)) {
+    Reset(lines);
+    Carry(old_, O, oldFirst, oldCount, oldIds_);
+    Carry(new_, N, newFirst, newCount, newIds_);
+  }
+  newFirst_ = newFirst;
+  newCount_ = newCount;
+  oldFirst_ = oldFirst;
+  oldCount_ = oldCount;
+  for (int32_t o = 1; o <= oldCount; ++o)
+    if (oldIds_[static_cast<std::size_t>(o)] < 0)
+      oldIds_[static_cast<std::size_t>(o)] = Number(O[static_cast<std::size_t>(o)], false, oldFirst + o - 1, N, O);
+  for (int32_t n = 1; n <= newCount; ++n)
+    if (newIds_[static_cast<std::size_t>(n)] < 0)
+      newIds_[static_cast<std::size_t>(n)] = Number(N[static_cast<std::size_t>(n)], true, newFirst + n - 1, N, O);
+
+  if (++set_ == 0) {
+    stamp_.assign(stamp_.size(), 0);
+    set_ = 1;
+  }
+  equal.oldEnd_ = oldEnd;
+  AssignAdvised(equal.next_, static_cast<std::size_t>(oldCount) + 2, oldEnd);
+  for (int32_t o = oldCount; o >= 1; --o) {
+    const auto id = static_cast<std::size_t>(oldIds_[static_cast<std::size_t>(o)]);
+    if (stamp_[id] == set_) equal.next_[static_cast<std::size_t>(o)] = head_[id];
+    head_[id] = o;
+    stamp_[id] = set_;
+  }
+  AssignAdvised(first, static_cast<std::size_t>(oldCount) + 2, 0);
+  for (int32_t o = 1; o <= oldCount; ++o)
+    first[static_cast<std::size_t>(o)] = head_[static_cast<std::size_t>(oldIds_[static_cast<std::size_t>(o)])];
+  for (int32_t n = 1; n <= newCount; ++n) {
+    const auto id = static_cast<std::size_t>(newIds_[static_cast<std::size_t>(n)]);
+    N[static_cast<std::size_t>(n)].Partner = stamp_[id] == set_ ? head_[id] : oldEnd;
+  }
+
+  // Kept for the next set.
+  auto keep = [](Side& side, const std::vector<TLineEntry>& table, int32_t from, int32_t count,
+                 const std::vector<int32_t>& ids) {
+    side.first = from;
+    side.count = count;
+    side.id.assign(ids.begin(), ids.end());
+    side.text.resize(static_cast<std::size_t>(count) + 1);
+    side.key.resize(static_cast<std::size_t>(count) + 1);
+    for (int32_t k = 1; k <= count; ++k) {
+      side.text[static_cast<std::size_t>(k)] = table[static_cast<std::size_t>(k)].Text;
+      side.key[static_cast<std::size_t>(k)] = KeyOf(table[static_cast<std::size_t>(k)]);
+    }
+  };
+  keep(new_, N, newFirst, newCount, newIds_);
+  keep(old_, O, oldFirst, oldCount, oldIds_);
+  return true;
+}
+
+void FindMatchingLines(CompareRun& run, MatchCarry* carry) {
+  LineMatcher matcher(run, carry);
   matcher.Run();
 }
 

@@ -55,6 +55,7 @@ class EqualOldLines {
   int32_t Next(int32_t o) const { return next_[static_cast<std::size_t>(o)]; }
 
  private:
+  friend class MatchCarry;
   struct Slot {
     const char* text;
     int32_t head;  // lowest line of the text; 0: empty
@@ -71,6 +72,62 @@ class EqualOldLines {
   std::vector<int32_t> next_;  // line -> next equal line, or oldEnd
 };
 
+// What one compare set's matcher leaves for the next. A set that the first
+// sweep cuts short is read again from the cut: most of the next set's lines
+// are lines of this one, with the same texts (the feed hands out the same
+// entries). Each distinct text gets a number, kept per line; the next set
+// looks up only the lines it has not seen, and finds what EqualOldLines
+// finds (the lowest equal Old line, the next equal one) from the numbers.
+class MatchCarry {
+ public:
+  // For a set that the feeds gave without Dp lines, after a set that was
+  // cut short or whose numbers this one shares: fills `equal` and `first`
+  // as EqualOldLines::Build does, and gives each New line its lowest equal
+  // Old line in Partner, as LowestOfEach does. False when it does not
+  // apply; the numbers are then forgotten.
+  bool Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t newCount, const std::vector<TLineEntry>& O,
+            int32_t oldCount, int32_t oldEnd, EqualOldLines& equal, std::vector<int32_t>& first);
+  // The first sweep kept the New lines up to `kept` of `count`.
+  void NoteCut(int32_t kept, int32_t count) { cutShort_ = kept < count / 2; }
+
+ private:
+  struct Slot {
+    int16_t key = 0;
+    int16_t keyLength = -1;  // -1: empty
+    // The last line of each side given this number; the text is compared
+    // through it while it is in the set (none: 0).
+    int32_t lastNew = 0, lastOld = 0;
+  };
+  struct Side {
+    int32_t first = 0;  // line number in the file of entry 1
+    int32_t count = 0;
+    std::vector<int32_t> id;       // per entry 1..count
+    std::vector<const char*> text; // the entry's Text, to know it is the same line
+    std::vector<uint32_t> key;      // and its key and key length
+  };
+  static uint32_t KeyOf(const TLineEntry& E) {
+    return static_cast<uint16_t>(E.Key) | static_cast<uint32_t>(static_cast<uint16_t>(E.KeyLength)) << 16;
+  }
+  void Reset(std::size_t lines);
+  int32_t Number(const TLineEntry& E, bool isNew, int32_t line, const std::vector<TLineEntry>& N,
+                 const std::vector<TLineEntry>& O);
+  // Numbers of the lines of one side: those of the set before where the
+  // entry is the same, looked up otherwise. False when a kept entry changed.
+  bool Carry(Side& side, const std::vector<TLineEntry>& table, int32_t first, int32_t count,
+             std::vector<int32_t>& ids) const;
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  Side new_, old_;
+  std::vector<int32_t> head_;
+  std::vector<uint32_t> stamp_;
+  uint32_t set_ = 0;
+  bool cutShort_ = false;
+  // The current set's first lines and counts, for Number.
+  int32_t newFirst_ = 0, newCount_ = 0, oldFirst_ = 0, oldCount_ = 0;
+  std::vector<int32_t> newIds_, oldIds_;
+};
+
 // Walks n's bucket (linked through Partner, ascending, ended by oldEnd) to the
 // first Old line equal to n and links the equal Old lines after it through
 // SameTextLink unless that was done before. Returns that line, or oldEnd.
@@ -81,6 +138,8 @@ int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O
 // that was done before, as a walk of n's bucket from b does. Returns b.
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd);
 
-void FindMatchingLines(CompareRun& run);
+// With `carry`, the sets of one run share what their matchers found (see
+// MatchCarry).
+void FindMatchingLines(CompareRun& run, MatchCarry* carry = nullptr);
 
 }  // namespace lintrova

@@ -99,6 +99,7 @@ void ComparePasses(CompareRun& run) {
   BeginPasses(run);
   Feeds feeds(run);
   ListingBeside beside(run);  // ended before the feeds, whose texts it lists
+  MatchCarry carry;           // what one set's matcher leaves for the next
   while (NextPass(run)) {
     o.MovedLinesPending = false;
     ++pass;
@@ -116,7 +117,7 @@ void ComparePasses(CompareRun& run) {
       PassStatus(run, "Finding Matching Lines", pass, true);
       host.InvertImages();
       host.ProcessEvents();
-      FindMatchingLines(run);
+      FindMatchingLines(run, &carry);
     }
     // The run goes on only where the listing before would have let it.
     if (beside.Active() && (!beside.Ready() || host.StopRequested())) break;
