@@ -616,10 +616,7 @@ void MatchLineLists(CompareRun& run) {
 }
 
 void FreeLineLists(CompareRun& run) {
-  run.Set.Arena.Reset();  // every text and raw copy of both lists
-  run.Set.OldListArena.Reset();
-  run.Set.NewHalfArena.Reset();
-  run.Set.OldHalfArena.Reset();
+  run.Set.ResetTexts();  // every text and raw copy of both lists
   run.Spare.reset();
   run.SpareBytes = 0;
   run.Set.NewLineTable.clear();

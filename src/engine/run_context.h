@@ -83,6 +83,14 @@ struct CompareSet {
   bool RawKept = false;
   // The set was taken from the readers running ahead (line_feed.h).
   bool LinesPrepared = false;
+
+  // Every text of the set is done with; the arenas keep their blocks.
+  void ResetTexts() {
+    Arena.Reset();
+    OldListArena.Reset();
+    NewHalfArena.Reset();
+    OldHalfArena.Reset();
+  }
 };
 
 struct CompareRun {

@@ -184,10 +184,7 @@ void PrepareRun(CompareRun& run) {
   run.Set.OldLineTable.assign(16, TLineEntry{});
   run.Set.NewDpBefore.clear();
   run.Set.OldDpBefore.clear();
-  run.Set.Arena.Reset();
-  run.Set.OldListArena.Reset();
-  run.Set.NewHalfArena.Reset();
-  run.Set.OldHalfArena.Reset();
+  run.Set.ResetTexts();
   run.SetSize.Lines = host.CompareSetLines();
   TCompareOptions& o = run.Opt;
   o.InputExhausted = true;
@@ -227,11 +224,6 @@ void PrepareRun(CompareRun& run) {
   }
 }
 
-void FreeLineTexts(CompareRun& run) {
-  run.Set.Arena.Reset();
-  run.Set.OldListArena.Reset();
-  run.Set.NewHalfArena.Reset();
-  run.Set.OldHalfArena.Reset();
-}
+void FreeLineTexts(CompareRun& run) { run.Set.ResetTexts(); }
 
 }  // namespace lintrova
