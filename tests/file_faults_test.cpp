@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -410,40 +411,50 @@ constexpr const char* kPrevious = "previous listing\n";
 // ------------------------------------------------------ stop signals
 
 // One SIGINT or SIGTERM ends the program wherever it waits or works: in an
-// open of a FIFO no one writes to, in a read of a pipe that stays silent,
-// in a long matching step. It ends as the signal ends a program (130 or 143
-// in the shell), with the --list2 file from before kept and no temporary
-// file left.
+// open of a FIFO no one writes to, in a read of a pipe that stays silent, in
+// a long moved-line search. Where the run cannot reach its result at once,
+// the program ends as the signal ends a program (130 or 143 in the shell),
+// with the --list2 file from before kept and no temporary file left; the
+// search stops at its next poll and ends with the stop result.
 TEST_F(FileFaults, OneStopSignalEndsTheProgramWhereverItIs) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   Write("a", "a\n");
-  std::string forward, backward;
-  constexpr int kLines = 300000;
-  for (int k = 0; k < kLines; ++k) forward += "line " + std::to_string(k) + "\n";
-  for (int k = kLines - 1; k >= 0; --k) backward += "line " + std::to_string(k) + "\n";
+  // Lines of forty texts against them shuffled: a search of many seconds.
+  std::mt19937 rng(5);
+  std::vector<std::string> lines;
+  for (int k = 0; k < 40000; ++k) lines.push_back("t" + std::to_string(rng() % 40) + "\n");
+  std::string forward, shuffled;
+  for (const std::string& line : lines) forward += line;
+  std::shuffle(lines.begin(), lines.end(), rng);
+  for (const std::string& line : lines) shuffled += line;
   Write("forward", forward);
-  Write("backward", backward);
+  Write("shuffled", shuffled);
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int signal;
     bool silentStdin;
+    bool reachesResult;
   };
   const Case cases[] = {
-      {"OpenOfAFifo", {"fifo", "a"}, SIGTERM, false},
-      {"ReadOfASilentPipe", {"/dev/stdin", "a"}, SIGINT, true},
-      {"MovedLineSearch",
-       {"--set-lines", "All", "--opts", "Fmvl", "--list2", "side2.txt", "forward", "backward"}, SIGINT, false},
+      {"OpenOfAFifo", {"--list2", "side2.txt", "fifo", "a"}, SIGTERM, false, false},
+      {"ReadOfASilentPipe", {"--list2", "side2.txt", "/dev/stdin", "a"}, SIGINT, true, false},
+      {"MovedLineSearch", {"--set-lines", "All", "--opts", "Fmvl", "forward", "shuffled"}, SIGINT, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("side2.txt", kPrevious);
     Outcome o = Batch(c.args, RunSetup{.timeoutSeconds = 20, .stopSignal = c.signal, .stdinSilent = c.silentStdin});
     EXPECT_FALSE(o.timedOut) << o.Describe();
-    EXPECT_EQ(o.signal, c.signal) << o.Describe();
-    EXPECT_EQ(o.err, "");
+    if (c.reachesResult) {
+      EXPECT_EQ(o.exitCode, 2) << o.Describe();
+      EXPECT_EQ(o.LastLine(), "INFORM01: The User requested a premature program stop. ") << o.Describe();
+    } else {
+      EXPECT_EQ(o.signal, c.signal) << o.Describe();
+      EXPECT_EQ(o.err, "");
+    }
     EXPECT_EQ(Read("side2.txt"), kPrevious);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "backward", "fifo", "forward", "side2.txt"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "fifo", "forward", "shuffled", "side2.txt"}));
   }
 }
 

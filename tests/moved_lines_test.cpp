@@ -51,14 +51,15 @@ std::vector<int32_t> ListedNumbers(const std::string& line) {
 }
 
 Outcome Compare(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines,
-                int dpIndex = 0, bool passShortStretches = true) {
+                int dpIndex = 0, bool passShortStretches = true, bool passSinglePairLines = true) {
   TempDir dir;
   FakeHost host;
   host.newName = dir.Write("new.txt", Join(newLines));
   host.oldName = dir.Write("old.txt", Join(oldLines));
   host.dpIndex = dpIndex;
   host.Tick("Fmvl");
-  CompareRun run(host, CompareTuning{.PassShortStretches = passShortStretches});
+  CompareRun run(host, CompareTuning{.PassShortStretches = passShortStretches,
+                                     .PassSinglePairLines = passSinglePairLines});
   std::string result;
   RunCompare(run, result);
 
@@ -432,6 +433,81 @@ TEST(MovedRandom, PassingShortStretchesAtOnceListsTheSame) {
       std::erase_if(out->lines, [](const std::string& line) { return line.rfind(" File = ", 3) == 3; });
     ASSERT_EQ(passed.lines, stepped.lines) << "case " << c;
   }
+}
+
+// Reordered input, where most free lines can only begin runs of one pair:
+// reversed and shuffled lines, few or many texts, Dp lines among them,
+// blocks kept whole here and there. Passing those lines once the list is
+// full must list what scanning each of them lists.
+TEST(MovedRandom, PassingSinglePairLinesListsTheSame) {
+  std::mt19937 rng(20270102);
+  const auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+  for (int c = 0; c < 48; ++c) {
+    const int size = 20 + pick(c % 4 == 3 ? 4000 : 1200);
+    const int texts = c % 3 == 0 ? size : 2 + pick(c % 3 == 1 ? 30 : 400);
+    std::vector<std::string> oldLines;
+    for (int k = 0; k < size; ++k)
+      oldLines.push_back(c % 5 == 4 && pick(6) == 0 ? ";dp" : "t" + std::to_string(c % 3 == 0 ? k : pick(texts)));
+    std::vector<std::string> newLines = oldLines;
+    if (c % 2 == 0) {
+      std::reverse(newLines.begin(), newLines.end());
+    } else {
+      std::shuffle(newLines.begin(), newLines.end(), rng);
+    }
+    for (int b = pick(4); b > 0 && size > 40; --b) {  // a block in its old order
+      const std::size_t at = rng() % (oldLines.size() - 20), to = rng() % (newLines.size() - 20);
+      std::copy(oldLines.begin() + static_cast<std::ptrdiff_t>(at), oldLines.begin() + static_cast<std::ptrdiff_t>(at + 2 + pick(18)),
+                newLines.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    for (int e = pick(8); e > 0; --e) newLines.insert(newLines.begin() + pick(static_cast<int>(newLines.size())), "new");
+    // Runs of two that overlap: New "m a b" where Old has "m a" and "a b"
+    // apart, so the scan that takes "m a" comes to b next.
+    for (int t = c % 4 == 1 ? 1 + pick(6) : 0; t > 0; --t) {
+      const std::string m = "m" + std::to_string(t), a = "a" + std::to_string(t), b = "b" + std::to_string(t);
+      for (const auto& piece : {std::vector<std::string>{m, a}, std::vector<std::string>{a, b}})
+        oldLines.insert(oldLines.begin() + pick(static_cast<int>(oldLines.size())), piece.begin(), piece.end());
+      const std::vector<std::string> triple = {m, a, b};
+      newLines.insert(newLines.begin() + pick(static_cast<int>(newLines.size())), triple.begin(), triple.end());
+    }
+    const int dp = c % 5 == 4 ? 1 : 0;
+    Outcome scanned = Compare(newLines, oldLines, dp, true, false);
+    Outcome passed = Compare(newLines, oldLines, dp, true, true);
+    for (Outcome* out : {&scanned, &passed})  // the headings name files of their own
+      std::erase_if(out->lines, [](const std::string& line) { return line.rfind(" File = ", 3) == 3; });
+    ASSERT_EQ(passed.lines, scanned.lines) << "case " << c;
+  }
+}
+
+// A Stop pressed while the search runs (the window takes it when the run
+// lets it handle events) ends the search, instead of waiting out its sweeps:
+// here thousands of them over reversed lines, each finding nine runs of one
+// pair, the way the search is written.
+TEST(MovedStop, AStopDuringTheSearchEndsIt) {
+  struct StoppingHost : FakeHost {
+    bool searching = false;
+    int callsWhileSearching = 0;
+    void SetStatus(std::string_view t) override {
+      searching = t.starts_with("Finding Matching Lines");
+      FakeHost::SetStatus(t);
+    }
+    void ProcessEvents() override {
+      // The first call is the compare's own, before the matcher starts.
+      if (searching && ++callsWhileSearching == 2) stop = true;  // as a click on Stop would
+    }
+  };
+  std::vector<std::string> newLines;
+  for (int k = 0; k < 20000; ++k) newLines.push_back("line " + std::to_string(k));
+  const std::vector<std::string> oldLines(newLines.rbegin(), newLines.rend());
+  TempDir dir;
+  StoppingHost host;
+  host.newName = dir.Write("new.txt", Join(newLines));
+  host.oldName = dir.Write("old.txt", Join(oldLines));
+  host.setLines = 0;
+  host.Tick("Fmvl");
+  CompareRun run(host, CompareTuning{.PassSinglePairLines = false});
+  std::string result;
+  EXPECT_EQ(RunCompare(run, result), CompareOutcome::kStopped);
+  EXPECT_LE(host.callsWhileSearching, 4) << "the search went on after the Stop";
 }
 
 // Random classes in stretches of up to `run` equal ones out of `kinds`.

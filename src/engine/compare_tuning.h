@@ -29,6 +29,9 @@ struct CompareTuning {
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;
+  // Once its list is full, the moved-line search passes in one step the free
+  // New lines that can only start runs of one pair.
+  bool PassSinglePairLines = true;
 
   // Not a choice of method but the bounds of what a run can count: line
   // numbers and set positions are 32-bit, and the matchers' class numbers

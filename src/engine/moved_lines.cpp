@@ -1,5 +1,7 @@
 #include "engine/moved_lines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/ranked_lines.h"
@@ -48,6 +50,15 @@ class MovedLineFinder {
   // own. Rebuilt before each scan (the free lines change only between scans),
   // they let a run be followed a whole stretch of one repeated line at once.
   void BuildClasses();
+  // A free New line has a run of more than one pair only where its text
+  // and that of a free neighbour (by rank) stand side by side in the Old
+  // lines too, both free. Lines leave the free lines and never come back,
+  // so a line without such a neighbour pair when the search starts can only
+  // ever begin runs of one pair, which a full list does not take; its scan
+  // then records nothing and goes on with the next free line. The tree holds
+  // 2 for each free New line that has one, 0 for every other line.
+  void BuildPairedNeighbours();
+  MaxTree pairedNeighbours_;
   void BuildFreeStretches();
   // Lines leave the free lines only by being marked moved, a run of ranks
   // at a time on each side: the stretches are brought up to date for those
@@ -95,6 +106,18 @@ class MovedLineFinder {
   int32_t newStart_ = 0;
   int32_t oldStart_ = 0;
   int32_t restart_ = 0;
+  // The search is one step of the compare that can take long (many sweeps
+  // over reordered lines): a Stop is taken here, between sweeps and every
+  // kLinesBetweenPolls lines of a scan, and ends it.
+  static constexpr int32_t kLinesBetweenPolls = 512;
+  int32_t sincePoll_ = 0;
+  bool stopped_ = false;
+  bool StopAsked() {
+    sincePoll_ = 0;
+    run_.host->ProcessEvents();
+    stopped_ = run_.host->StopRequested();
+    return stopped_;
+  }
 };
 
 // The buckets are rebuilt over every non-Dp Old line, matched or not: the
@@ -125,6 +148,31 @@ void MovedLineFinder::Setup() {
   newStart_ = run_.NextNonDpNew(1);
   oldStart_ = run_.NextNonDpOld(1);
   BuildClasses();
+  if (run_.Tuning.PassSinglePairLines) BuildPairedNeighbours();
+}
+
+void MovedLineFinder::BuildPairedNeighbours() {
+  // Neighbour pairs of free Old lines whose text some free New line has
+  // (the others keep classes of their own), as two classes in one number.
+  auto both = [](int32_t a, int32_t b) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
+  };
+  std::vector<uint64_t> oldPairs;
+  for (int32_t r = 0; r + 1 < oldRank_.ranked; ++r) {
+    const int32_t o = oldRank_.Line(r), next = oldRank_.Line(r + 1);
+    if (FreeOld(o) && FreeOld(next) && oldClass_[o] > 0 && oldClass_[next] > 0)
+      oldPairs.push_back(both(oldClass_[o], oldClass_[next]));
+  }
+  std::sort(oldPairs.begin(), oldPairs.end());
+  std::vector<int32_t> hope(static_cast<std::size_t>(newCount_) + 2, 0);
+  for (int32_t r = 0; r + 1 < newRank_.ranked; ++r) {
+    const int32_t n = newRank_.Line(r), next = newRank_.Line(r + 1);
+    if (!FreeNew(n) || !FreeNew(next) || N_[n].DpLine || N_[next].DpLine) continue;
+    if (std::binary_search(oldPairs.begin(), oldPairs.end(), both(newClass_[n], newClass_[next])))
+      hope[static_cast<std::size_t>(n)] = hope[static_cast<std::size_t>(next)] = 2;
+  }
+  pairedNeighbours_.Build(static_cast<int32_t>(hope.size()));
+  pairedNeighbours_.Fill(hope.data(), static_cast<int32_t>(hope.size()));
 }
 
 void MovedLineFinder::BuildClasses() {
@@ -215,14 +263,16 @@ void MovedLineFinder::Run() {
       stretchesBuilt_ = true;
     }
     Scan();
-    if (list_.Count == 0) break;
+    if (stopped_ || list_.Count == 0) break;
     ApplyMovedRuns();
   }
 }
 
 void MovedLineFinder::Scan() {
   int32_t n = newStart_;
+  if (StopAsked()) return;
   while (n <= newCount_) {
+    if (++sincePoll_ == kLinesBetweenPolls && StopAsked()) return;
     // n is free, so its Partner is its place in the chain of equal Old lines.
     int32_t o = N_[n].Partner;
     if (o < oldStart_ && chains_.Has(o)) {
@@ -296,6 +346,10 @@ void MovedLineFinder::Scan() {
       if (n1 > restart_) restart_ = n1;
     }
     n = restart_;
+    if (run_.Tuning.PassSinglePairLines && Threshold() >= 1 && n <= newCount_) {
+      int32_t most = 0;
+      n = pairedNeighbours_.FirstAbove(n, newCount_ + 1, 1, most);
+    }
     while (n <= newCount_ && !FreeNew(n)) n = NextN(n);
   }
 }
@@ -365,6 +419,7 @@ void MovedLineFinder::MarkMovedRun(int32_t k) {
     markedOld_.emplace_back(ro, ro + R.Pairs - 1);
   }
   for (int32_t i = 0; i < R.Pairs; ++i) {
+    if (run_.Tuning.PassSinglePairLines) pairedNeighbours_.Set(n, 0);
     N_[n].Partner = o;
     O_[o].Partner = n;
     N_[n].Moved = true;
