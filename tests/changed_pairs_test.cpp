@@ -4,11 +4,13 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "fake_host.h"
 #include "listing/changed_pairs.h"
+#include "pipeline/line_list_run.h"
 
 namespace lintrova::test {
 namespace {
@@ -61,6 +63,45 @@ INSTANTIATE_TEST_SUITE_P(Listings, PairedRowTest,
                                            ListingCase{"DeltaLorl", "Delta", {"Lorl"}},
                                            ListingCase{"FullSource", "Long", {"Fscl", "Lorl"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line-list listing's lists are not level: its reformatted line is paired
+// with the line its reference fields name, in each listing type, and only
+// its narrowed text field is compared.
+TEST(LineListPairs, ReformattedLineFindsItsPartnerByNumber) {
+  for (const char* type : {"Long", "Chng", "Delta"}) {
+    for (bool fullSource : {false, true}) {
+      TempDir dir;
+      FakeHost host;
+      host.listType = type;
+      host.Tick("Clnc");
+      host.Tick("Icas");  // matches "B b" with "b  b"; the listing still sees the case
+      if (fullSource) host.Tick("Fscl");
+      host.newName = dir.Write("new", Join({"A", "Z", "B b", "C", "d"}));
+      host.oldName = dir.Write("old", Join({"d", "b  b", "C", "x"}));
+      CompareRun run(host);
+      std::string result;
+      RunLineListCompare(run, result);
+      int marked = 0;
+      for (const auto& [list, other, rule] : {std::tuple{&host.list1, &host.list2, ColorRule::Left},
+                                               std::tuple{&host.list2, &host.list1, ColorRule::Right}}) {
+        for (std::size_t r = 0; r < list->Count(); ++r) {
+          const auto stretches = RowStretches(rule, *list, other, r, fullSource, false);
+          const std::string_view line = list->Line(r);
+          if (line.substr(0, 3) == "RN-" && !fullSource) {
+            EXPECT_EQ(stretches, (std::vector<TextStretch>{{4, 5}})) << type << ": " << line;
+            ++marked;
+          } else if (line.substr(0, 3) == "RO-" && !fullSource) {
+            EXPECT_EQ(stretches, (std::vector<TextStretch>{{4, 6}})) << type << ": " << line;
+            ++marked;
+          } else {
+            EXPECT_TRUE(stretches.empty()) << type << ": " << line;
+          }
+        }
+      }
+      EXPECT_EQ(marked, fullSource ? 0 : 2) << type;
+    }
+  }
+}
 
 TEST(PairDiff, ComparesTheTextFieldsOnly) {
   const std::string pad(77, ' ');

@@ -43,9 +43,12 @@ CharDiffResult PairDiff(std::string_view newLine, std::string_view oldLine, bool
 // The changed stretches of row r of list (byte offsets into its line), or
 // none when the row is no pair's. A single listing (rule Single) pairs
 // neighbouring rows; the left (New) or right (Old) list of a side-by-side
-// listing pairs its row with the row of opposite level with it, and with no
-// opposite list (a line-list listing, whose rows are not level) has none.
+// listing pairs its row with the row of opposite level with it. The two
+// lists of a line-list listing are not level (levelRows false): there a
+// reformatted line is paired with the line of the other list its reference
+// fields name.
 std::vector<TextStretch> RowStretches(ColorRule rule, const MemoryResultList& list,
-                                      const MemoryResultList* opposite, std::size_t r, bool fullSource);
+                                      const MemoryResultList* opposite, std::size_t r, bool fullSource,
+                                      bool levelRows = true);
 
 }  // namespace lintrova

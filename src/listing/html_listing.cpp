@@ -155,15 +155,15 @@ class Page {
       Changes("Changes in the New file", s_.List1, nullptr, "n");
       Changes("Changes in the Old file", s_.List2, nullptr, "o");
       out_ += "<h2>Listing</h2>\n<div class=\"columns\">\n<div>\n";
-      Table(s_.List1, nullptr, ColorRule::Left, "n", "New File");
+      Table(s_.List1, nullptr, ColorRule::Left, "n", "New File", s_.List2);
       out_ += "</div>\n<div>\n";
-      Table(s_.List2, nullptr, ColorRule::Right, "o", "Old File");
+      Table(s_.List2, nullptr, ColorRule::Right, "o", "Old File", s_.List1);
       out_ += "</div>\n</div>\n";
     } else {
       Changes("Changes", s_.List1, s_.List2, "c");
       out_ += "<h2>Listing</h2>\n";
       Table(s_.List1, s_.List2, s_.List2 ? ColorRule::Left : ColorRule::Single, "c",
-            s_.List2 ? "New File" : "Listing");
+            s_.List2 ? "New File" : "Listing", s_.List2);
     }
     out_ += "</body>\n</html>\n";
     return Flush();
@@ -200,8 +200,9 @@ class Page {
     out_ += ">";
   }
 
-  // The number and text cells of row r of one side; empty cells past its end.
-  void Side(const MemoryResultList* list, const MemoryResultList* opposite, ColorRule rule, std::size_t r) {
+  // The number and text cells of row r of one side; empty cells past its
+  // end. pairs: the other list of a side-by-side or line-list listing.
+  void Side(const MemoryResultList* list, const MemoryResultList* pairs, ColorRule rule, std::size_t r) {
     if (!list || r >= list->Count()) {
       out_ += "<td class=\"ref\"></td><td></td>";
       return;
@@ -212,13 +213,14 @@ class Page {
     if (!cls.empty()) out_ += " class=\"" + std::string(cls) + "\"";
     out_ += ">";
     AppendLine(out_, line,
-               s_.Highlights ? RowStretches(rule, *list, opposite, r, s_.FullSource) : std::vector<TextStretch>());
+               s_.Highlights ? RowStretches(rule, *list, pairs, r, s_.FullSource, !s_.LineList)
+                             : std::vector<TextStretch>());
     out_ += "</td>";
   }
 
   // The rows of list (with the opposite list beside it, when given).
   void Table(const MemoryResultList* list, const MemoryResultList* opposite, ColorRule rule, const char* id,
-             const char* heading) {
+             const char* heading, const MemoryResultList* pairs) {
     const std::size_t rows = std::max(ListCountOf(list), ListCountOf(opposite));
     out_ += "<table class=\"listing\">\n<thead><tr><th class=\"ref\">Row</th><th>";
     out_ += heading;
@@ -231,7 +233,7 @@ class Page {
       if (change && !inChange) out_ += " id=\"" + std::string(id) + std::to_string(r + 1) + "\"";
       inChange = change;
       out_ += ">";
-      Side(list, opposite, rule, r);
+      Side(list, pairs, rule, r);
       if (opposite) Side(opposite, list, ColorRule::Right, r);
       out_ += "</tr>\n";
       Check();

@@ -75,13 +75,14 @@ void ListingDocument::AddLine(const QString& text, const QColor& color) {
 }
 
 void ListingDocument::AddList(const MemoryResultList* list, ColorRule rule, bool numbered,
-                              const MemoryResultList* opposite) {
+                              const MemoryResultList* opposite, bool levelRows) {
   if (!list) return;
   Part part;
   part.list = list;
   part.rule = rule;
   part.numbered = numbered;
   part.opposite = opposite;
+  part.levelRows = levelRows;
   parts_.push_back(std::move(part));
 }
 
@@ -120,7 +121,7 @@ std::vector<TextStretch> ListingDocument::Highlights(std::size_t i) const {
   if (!highlights_) return {};
   const Part& p = Find(i);
   if (!p.list) return {};
-  std::vector<TextStretch> stretches = RowStretches(p.rule, *p.list, p.opposite, i, fullSource_);
+  std::vector<TextStretch> stretches = RowStretches(p.rule, *p.list, p.opposite, i, fullSource_, p.levelRows);
   if (p.numbered && !stretches.empty()) {
     std::string number;
     AppendRowNumber(number, static_cast<long long>(i) + 1);
@@ -154,10 +155,10 @@ ListingDocument SplitColorDocument(const QString& title, const MemoryResultList*
   ListingDocument doc;
   doc.AddLine(title, colors::kRed);
   doc.AddLine(QStringLiteral(" New File Insert Lines ( + New File Match Lines)"), colors::kRed);
-  doc.AddList(list1, ColorRule::Left, true, levelRows ? list2 : nullptr);
+  doc.AddList(list1, ColorRule::Left, true, list2, levelRows);
   doc.AddLine(title, colors::kRed);
   doc.AddLine(QStringLiteral(" Old File Delete Lines ( + New File Match Lines)"), colors::kRed);
-  doc.AddList(list2, ColorRule::Right, true, levelRows ? list1 : nullptr);
+  doc.AddList(list2, ColorRule::Right, true, list1, levelRows);
   return doc;
 }
 

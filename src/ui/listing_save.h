@@ -24,9 +24,10 @@ class ListingDocument final : public ColorLines {
  public:
   void AddLine(const QString& text, const QColor& color);
   // Rows of list coloured by rule, each preceded by "%4d  " when numbered;
-  // opposite: the list level with it beside a side-by-side list.
+  // opposite: the other list of a side-by-side listing, whose rows stand
+  // level with these unless it is a line-list listing (levelRows false).
   void AddList(const MemoryResultList* list, ColorRule rule, bool numbered,
-               const MemoryResultList* opposite = nullptr);
+               const MemoryResultList* opposite = nullptr, bool levelRows = true);
   void Clear() { parts_.clear(); }
   // Marks the changed characters of the pairs in the lists, as the viewers
   // show them.
@@ -49,6 +50,7 @@ class ListingDocument final : public ColorLines {
     ColorRule rule = ColorRule::Single;
     bool numbered = true;
     const MemoryResultList* opposite = nullptr;
+    bool levelRows = true;
     std::size_t Count() const { return list ? list->Count() : 1; }
   };
   const Part& Find(std::size_t& i) const;
@@ -66,7 +68,7 @@ ListingDocument SplitColorHalf(const QString& title, const MemoryResultList* lis
 // levelRows: the rows of the two lists stand level (not a line-list
 // listing), so rows opposite each other can be pairs.
 ListingDocument SplitColorDocument(const QString& title, const MemoryResultList* list1,
-                                   const MemoryResultList* list2, bool levelRows = false);
+                                   const MemoryResultList* list2, bool levelRows = true);
 
 // The text removed from the title in the two headings of a side-by-side
 // text file: the first occurrence of piece, if any.

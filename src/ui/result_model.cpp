@@ -350,16 +350,17 @@ void ResultModel::SetHeaderText(const QString& text) {
   emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
-void ResultModel::SetPairing(const MemoryResultList* opposite, bool fullSource) {
+void ResultModel::SetPairing(const MemoryResultList* opposite, bool fullSource, bool levelRows) {
   opposite_ = opposite;
   fullSource_ = fullSource;
+  levelRows_ = levelRows;
 }
 
 std::vector<std::pair<int, int>> ResultModel::RowHighlights(int row) const {
   std::vector<std::pair<int, int>> out;
   if (!highlights_ || !InRange(list_, row)) return out;
   const std::string_view line = list_->Line(static_cast<std::size_t>(row));
-  const auto stretches = RowStretches(rule_, *list_, opposite_, static_cast<std::size_t>(row), fullSource_);
+  const auto stretches = RowStretches(rule_, *list_, opposite_, static_cast<std::size_t>(row), fullSource_, levelRows_);
   if (stretches.empty()) return out;
   // Byte offsets into the line to positions in the shown text, which starts
   // with the ASCII row number.

@@ -125,10 +125,11 @@ class ResultModel : public QAbstractTableModel {
   const QString& HeaderText() const { return header_; }
   void SetHeaderColor(const QColor& color) { headerColor_ = color; }
   // What the character highlights pair rows with: for the two lists of a
-  // side-by-side listing the other list (rows opposite each other), null
-  // when the rows are not aligned (a line-list listing); a single list pairs
-  // its own neighbouring rows. fullSource: the lines have no reference fields.
-  void SetPairing(const MemoryResultList* opposite, bool fullSource);
+  // side-by-side or line-list listing the other list (levelRows: rows
+  // opposite each other; else as a line-list listing names them); a single
+  // list pairs its own neighbouring rows. fullSource: the lines have no
+  // reference fields.
+  void SetPairing(const MemoryResultList* opposite, bool fullSource, bool levelRows = true);
   void SetHighlights(bool on) { highlights_ = on; }
   bool Highlights() const { return highlights_; }
   // The changed characters of row i as [begin, end) positions in its
@@ -148,6 +149,7 @@ class ResultModel : public QAbstractTableModel {
   QColor headerColor_ = colors::kNavy;
   const MemoryResultList* opposite_ = nullptr;
   bool fullSource_ = false;
+  bool levelRows_ = true;
   bool highlights_ = true;
 };
 
@@ -161,7 +163,9 @@ class ResultView : public QTableView {
   void SetList(const MemoryResultList* list);
   void SetHeaderText(const QString& text);
   void SetHeaderColor(const QColor& color);
-  void SetPairing(const MemoryResultList* opposite, bool fullSource) { model_->SetPairing(opposite, fullSource); }
+  void SetPairing(const MemoryResultList* opposite, bool fullSource, bool levelRows = true) {
+    model_->SetPairing(opposite, fullSource, levelRows);
+  }
   void SetHighlights(bool on);
   int Count() const { return model_->rowCount(); }
 

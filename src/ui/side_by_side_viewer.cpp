@@ -193,9 +193,9 @@ void TFrmVSplit::Prepare(const SplitViewRequest& r) {
   VsListbox3->SetHeaderText(r.rightHeader);
   VsListbox2->SetList(list1_);
   VsListbox3->SetList(list2_);
-  // A line-list listing's two lists are not row-aligned: no pairs.
-  VsListbox2->SetPairing(clnc_ ? nullptr : list2_, r.fscl);
-  VsListbox3->SetPairing(clnc_ ? nullptr : list1_, r.fscl);
+  // A line-list listing's two lists are not level with each other.
+  VsListbox2->SetPairing(list2_, r.fscl, !clnc_);
+  VsListbox3->SetPairing(list1_, r.fscl, !clnc_);
   VsCkCharHilite->setChecked(settings_.CharHighlights);
   for (ResultView* v : {VsListbox2, VsListbox3}) v->SetHighlights(settings_.CharHighlights);
   for (ResultView* v : {VsListbox2, VsListbox3}) {

@@ -111,6 +111,25 @@ TEST_P(ViewerHighlights, SideBySideMarksTheRowsOppositeEachOther) {
   EXPECT_TRUE(viewer.VsListbox3->Model()->RowHighlights(1).empty());
 }
 
+// After a line-list compare the reformatted line is paired with the line
+// of the other list that its reference fields name, on another row.
+TEST(ViewerHighlights, LineListPairsByTheirReferences) {
+  const std::string pad(26, ' ');
+  MemoryResultList left = List({"I - A   " + pad + " 00001 Insert", "RN- B b " + pad + " 00002  New-Refm 00001"});
+  MemoryResultList right = List({"RO- b  b" + pad + " 00001  Old-Refm 00002"});
+  ViewerSettings settings;
+  TFrmChgFlag legend;
+  TFrmVSplit viewer(settings, &legend);
+  SplitViewRequest r;
+  r.list1 = &left;
+  r.list2 = &right;
+  r.clnc = true;
+  viewer.Prepare(r);
+  EXPECT_EQ(viewer.VsListbox2->Model()->RowHighlights(1), (Stretches{{kHead, kHead + 1}}));
+  EXPECT_EQ(viewer.VsListbox3->Model()->RowHighlights(0), (Stretches{{kHead, kHead + 2}}));
+  EXPECT_TRUE(viewer.VsListbox2->Model()->RowHighlights(0).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pairs, ViewerHighlights,
     ::testing::Values(PairCase{"OneCharacterChanged", "total = [2];", "total = [1];"},
