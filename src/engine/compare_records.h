@@ -100,7 +100,10 @@ struct TInputFile {
   bool LineLost(int32_t k) const { return LostFrom > 0 && k >= LostFrom; }
 };
 
-struct TCompareTotals {
+// The totals of a run in three parts, by who counts them: a stage that
+// lists the sets on a thread of its own hands back only its own part.
+// Counted as the sets are matched and prepared for listing.
+struct TSetTotals {
   int32_t TotalNewLines = 0;
   int32_t TotalOldLines = 0;
   int32_t Matches = 0;
@@ -113,13 +116,20 @@ struct TCompareTotals {
   int32_t OldPartDpLines = 0;
   int32_t NewDupes = 0;
   int32_t OldDupes = 0;
-  int32_t PairedChanges = 0;
   int32_t MovedLines = 0;
+};
+// Counted by the reading.
+struct TReadTotals {
   int32_t NewShortLines = 0;
   int32_t OldShortLines = 0;
   int32_t NewLongest = 0;
   int32_t OldLongest = 0;
 };
+// Counted by the listing's walk.
+struct TWalkTotals {
+  int32_t PairedChanges = 0;
+};
+struct TCompareTotals : TSetTotals, TReadTotals, TWalkTotals {};
 
 // The options a run decodes at its start (PrepareRun); the stages read them
 // and no stage changes them while the sets are compared.

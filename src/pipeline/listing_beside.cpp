@@ -26,20 +26,14 @@ void CopyForListing(TInputFile& to, TInputFile& from) {
 // What the listing's pre-pass counts: every total but the reading's own and
 // the walk's paired changes.
 void TakePrepareState(TCompareOptions& to, const TCompareOptions& from) {
-  const TCompareTotals kept = to.Totals;
-  to.Totals = from.Totals;
-  to.Totals.NewLongest = kept.NewLongest;
-  to.Totals.OldLongest = kept.OldLongest;
-  to.Totals.NewShortLines = kept.NewShortLines;
-  to.Totals.OldShortLines = kept.OldShortLines;
-  to.Totals.PairedChanges = kept.PairedChanges;
+  static_cast<TSetTotals&>(to.Totals) = from.Totals;
 }
 
 // What only the listing's walk changes, carried by it from set to set: its
 // state, and the one total it counts.
 void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
   static_cast<TWalkState&>(to) = from;
-  to.Totals.PairedChanges = from.Totals.PairedChanges;
+  static_cast<TWalkTotals&>(to.Totals) = from.Totals;
 }
 
 // The moved-line search its matcher left to this step; it changes the
