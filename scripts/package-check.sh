@@ -6,7 +6,8 @@
 # desktop entry validates, the man page renders without warnings, and the
 # git difftool set-up of the README works. With the build/ folder, the
 # README's first set-up command is also run as written, on a virtual X
-# display, and must print the listing and open the window.
+# display: it must print the listing, open the window with both names
+# filled in, and exit 0 when the window is closed.
 #
 # Usage: scripts/package-check.sh [--system] [BUILD_DIR]
 # The package is unpacked into a scratch root unless --system is given, which
@@ -156,12 +157,33 @@ if $gui && [ "$build" = "$(realpath build)" ]; then
     kill -0 "$readme" 2>/dev/null || break
     sleep 0.5
   done
-  kill -- "-$readme" 2>/dev/null || true
-  wait "$readme" 2>/dev/null || true
-  [ -n "$window" ] || { cat "$scratch/readme.txt" >&2; fail "the README's first command opened no window"; }
+  if [ -z "$window" ]; then
+    kill -- "-$readme" 2>/dev/null || true
+    cat "$scratch/readme.txt" >&2
+    fail "the README's first command opened no window"
+  fi
+  # Its Exit button (Alt+X) ends the command, which then exits 0; the window
+  # writes the names it held into its settings file as it closes.
+  DISPLAY="$display" xdotool windowfocus --sync "$window" key alt+x || true
+  for _ in $(seq 1 100); do
+    kill -0 "$readme" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$readme" 2>/dev/null; then
+    kill -- "-$readme" 2>/dev/null || true
+    fail "the README's first command did not end when its window was closed"
+  fi
+  readme_status=0
+  wait "$readme" || readme_status=$?
+  [ "$readme_status" -eq 0 ] || { cat "$scratch/readme.txt" >&2; fail "the README's first command exited $readme_status"; }
   grep -q '^New File = examples/new\.txt  ' "$scratch/readme.txt" ||
     { cat "$scratch/readme.txt" >&2; fail "the README's first command printed no listing"; }
-  echo "package-check: the README's first command printed the listing and opened the window"
+  settings="$scratch/config/lintrova/Lintrv32.ini"
+  # The settings file has CR LF line ends.
+  names=$(tr -d '\r' <"$settings" 2>/dev/null | grep -E '^(New|Old)FileNm=') || true
+  [ "$names" = $'NewFileNm=examples/new.txt\nOldFileNm=examples/old.txt' ] ||
+    { cat "$settings" >&2; fail "the README's first command did not open the window with both names filled in"; }
+  echo "package-check: the README's first command printed the listing and opened the window with both names"
 fi
 
 echo "package-check: all checks passed"
