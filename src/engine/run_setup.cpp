@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/dp_options.h"
 #include "engine/input_reader.h"
@@ -120,30 +122,23 @@ bool DecodePartCompare(CompareRun& run) {
   return true;
 }
 
+// The preferences that only tick their flag.
+constexpr std::pair<std::string_view, bool TRunOptions::*> kFlagPreferences[] = {
+    {"Icas", &TRunOptions::Icas}, {"Rovr", &TRunOptions::Rovr}, {"Fmvl", &TRunOptions::Fmvl},
+    {"Xdpl", &TRunOptions::Xdpl}, {"Fscl", &TRunOptions::Fscl}, {"Sbsl", &TRunOptions::Sbsl},
+    {"Lorl", &TRunOptions::Lorl}, {"Noss", &TRunOptions::Noss}, {"Ieof", &TRunOptions::Ieof},
+};
+
 // The preference check boxes, in control order. False on an invalid number.
 bool DecodePreferences(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   CompareHost& host = *run.host;
   for (const auto& [caption, checked] : host.PreferenceCheckBoxes()) {
     if (!checked) continue;
-    if (caption == "Icas") {
-      o.Icas = true;
-    } else if (caption == "Rovr") {
-      o.Rovr = true;
-    } else if (caption == "Fmvl") {
-      o.Fmvl = true;
-    } else if (caption == "Xdpl") {
-      o.Xdpl = true;
-    } else if (caption == "Fscl") {
-      o.Fscl = true;
-    } else if (caption == "Sbsl") {
-      o.Sbsl = true;
-    } else if (caption == "Lorl") {
-      o.Lorl = true;
-    } else if (caption == "Noss") {
-      o.Noss = true;
-    } else if (caption == "Ieof") {
-      o.Ieof = true;
+    const auto flag = std::find_if(std::begin(kFlagPreferences), std::end(kFlagPreferences),
+                                   [&](const auto& p) { return p.first == caption; });
+    if (flag != std::end(kFlagPreferences)) {
+      o.*flag->second = true;
     } else if (caption == "Subc") {
       o.Subc = true;
       const std::string field = host.SubcFieldText();
