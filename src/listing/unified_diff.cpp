@@ -1,5 +1,8 @@
 #include "listing/unified_diff.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <tuple>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/input_reader.h"
@@ -63,6 +71,24 @@ class ByteWindow {
   int64_t knownEnd_ = INT64_MAX;
 };
 
+// The first LF, CR or end-of-file character among the n bytes at p, or n:
+// where a line that is one piece ends. Sixteen bytes at a time, as most
+// lines are a few dozen bytes.
+std::size_t FirstLineByte(const char* p, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(static_cast<char>(kEofChar));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
+    if (const int mask = _mm_movemask_epi8(hit)) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; k < n; ++k)
+    if (p[k] == '\n' || p[k] == '\r' || static_cast<unsigned char>(p[k]) == kEofChar) return k;
+  return n;
+}
+
 // What the compare said of one of its lines (a piece of a diff line).
 struct Piece {
   int64_t partner = -1;  // the other file's piece it is matched with
@@ -80,49 +106,108 @@ struct DiffLine {
   bool newline = false;
 };
 
-}  // namespace
+// Splits one file into diff lines, and each diff line into the lines the
+// compare reads in it (pieces), as the compare's reading splits them. The
+// split depends on the file's bytes alone, so it runs ahead of the compare
+// sets on a thread of its own (in turn with them where no thread can be
+// had), a batch of lines at a time.
+class LineScanner {
+ public:
+  struct Batch {
+    std::vector<DiffLine> lines;
+    std::vector<Piece> pieces;  // theirs, in order, with only line and length set
+    int error = 0;              // the read error that ended the scan
+  };
 
-// One input file: its diff lines and the compare's lines (pieces) in them,
-// found by a scan of its own that splits lines as the compare's reading does.
-struct UnifiedDiffWriter::Side {
-  const char* which = "";
-  int fd = -1;
-  bool ieof = false;
-  int error = 0;
-  struct stat st {};
-  ByteWindow scan, compare, out;
-  TInputFile reader;  // the compare's reading, for lines the quick scan does not take
-
-  int64_t pos = 0;           // where the next diff line starts
-  bool ended = false;        // no diff line after the last one scanned
-  bool textEnded = false;    // the compare's reading has ended; the rest is bytes only
-  std::vector<DiffLine> lines;
-  int64_t lineBase = 0;      // diff line number of lines[0]
-  std::vector<Piece> pieces;
-  int64_t pieceBase = 0;
-  int64_t taken = 0;         // pieces a compare set has taken
-
-  ~Side() {
-    if (fd >= 0) ::close(fd);
+  LineScanner(int fd, bool ieof) : fd_(fd), ieof_(ieof) {
+    reader_.Handle = fd;
+    reader_.ReadBuffer.assign(64 * 1024, 0);
+    try {
+      thread_ = std::thread([this] { Produce(); });
+    } catch (const std::system_error&) {
+    }
   }
-  int64_t LineCount() const { return lineBase + static_cast<int64_t>(lines.size()); }
-  int64_t PieceCount() const { return pieceBase + static_cast<int64_t>(pieces.size()); }
-  DiffLine& Line(int64_t i) { return lines[static_cast<std::size_t>(i - lineBase)]; }
-  Piece& PieceAt(int64_t i) { return pieces[static_cast<std::size_t>(i - pieceBase)]; }
+  ~LineScanner() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  LineScanner(const LineScanner&) = delete;
+  LineScanner& operator=(const LineScanner&) = delete;
 
-  void AddPiece(DiffLine& line, int32_t length) {
+  // The next batch; false once the file has no more lines (with the error
+  // that ended it, if one did).
+  bool Next(Batch& batch) {
+    if (!thread_.joinable()) {
+      batch = Batch{};
+      Fill(batch);
+      return !batch.lines.empty();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return !queue_.empty() || done_; });
+    if (queue_.empty()) {
+      batch = Batch{};
+      batch.error = error_;
+      return false;
+    }
+    batch = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    cv_.notify_all();
+    return !batch.lines.empty();
+  }
+
+ private:
+  static constexpr std::size_t kBatchLines = 4096;
+  static constexpr std::size_t kBatchesAhead = 16;
+
+  void Produce() {
+    for (;;) {
+      Batch batch;
+      const bool more = Fill(batch);
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [&] { return queue_.size() < kBatchesAhead || stop_; });
+      if (stop_) return;
+      queue_.push_back(std::move(batch));
+      if (!more) done_ = true;
+      lock.unlock();
+      cv_.notify_all();
+      if (!more) return;
+    }
+  }
+
+  // Scans up to a batch of lines; false when the file has ended.
+  bool Fill(Batch& batch) {
+    while (batch.lines.size() < kBatchLines) {
+      if (!ScanLine(batch)) {
+        batch.error = error_;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void AddPiece(Batch& batch, int32_t length) {
     Piece p;
-    p.line = LineCount() - 1;
+    p.line = lines_ - 1;
     p.length = length;
-    pieces.push_back(p);
-    ++line.pieces;
+    batch.pieces.push_back(p);
+    ++batch.lines.back().pieces;
+    ++pieces_;
+  }
+  void AddLine(Batch& batch, const DiffLine& line) {
+    batch.lines.push_back(line);
+    ++lines_;
   }
 
   // The end of the diff line that goes on at `from`: past its LF, or the
   // end of the file.
   void FindLineEnd(int64_t from, int64_t& end, bool& newline) {
     for (;;) {
-      const std::string_view v = scan.Get(fd, from, from + 65536, error);
+      const std::string_view v = scan_.Get(fd_, from, from + 65536, error_);
       if (v.empty()) {
         end = from;
         newline = false;
@@ -139,83 +224,139 @@ struct UnifiedDiffWriter::Side {
 
   // Whether the compare's reader took an LF last.
   bool TookLineFeed() {
-    if (reader.BufPos > 0) return reader.ReadBuffer[static_cast<std::size_t>(reader.BufPos - 1)] == '\n';
-    const int64_t at = reader.ConsumedOffset() - 1;
-    const std::string_view v = scan.Get(fd, at, at + 1, error);
+    if (reader_.BufPos > 0) return reader_.ReadBuffer[static_cast<std::size_t>(reader_.BufPos - 1)] == '\n';
+    const int64_t at = reader_.ConsumedOffset() - 1;
+    const std::string_view v = scan_.Get(fd_, at, at + 1, error_);
     return !v.empty() && v[0] == '\n';
   }
 
-  // Scans the next diff line; false when the file has no more.
-  bool ScanLine() {
-    if (ended || error != 0) return false;
+  // Scans the next diff line into `batch`; false when the file has no more.
+  bool ScanLine(Batch& batch) {
+    if (ended_ || error_ != 0) return false;
     DiffLine line;
-    line.start = pos;
-    line.firstPiece = PieceCount();
-    if (textEnded) {
-      FindLineEnd(pos, line.end, line.newline);
-      if (line.end == pos) {
-        ended = true;
+    line.start = pos_;
+    line.firstPiece = pieces_;
+    if (textEnded_) {
+      FindLineEnd(pos_, line.end, line.newline);
+      if (line.end == pos_) {
+        ended_ = true;
         return false;
       }
-      lines.push_back(line);
-      pos = line.end;
+      AddLine(batch, line);
+      pos_ = line.end;
       return true;
     }
     // Most lines are one piece: no CR and no end-of-file character in them,
     // at most the compare's longest line.
-    const std::string_view v = scan.Get(fd, pos, pos + kMaxLineLength + 2, error);
+    const std::string_view v = scan_.Get(fd_, pos_, pos_ + kMaxLineLength + 2, error_);
     if (v.empty()) {
-      ended = true;
+      ended_ = true;
       return false;
     }
     const std::size_t most = std::min<std::size_t>(v.size(), kMaxLineLength + 1);
-    const void* lf = std::memchr(v.data(), '\n', most);
-    const std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - v.data()) : most;
-    const bool atEnd = v.size() < kMaxLineLength + 2;
-    if (length <= static_cast<std::size_t>(kMaxLineLength) && (lf != nullptr || atEnd) &&
-        std::memchr(v.data(), '\r', length) == nullptr && std::memchr(v.data(), kEofChar, length) == nullptr) {
-      line.end = pos + static_cast<int64_t>(length) + (lf != nullptr ? 1 : 0);
-      line.newline = lf != nullptr;
-      lines.push_back(line);
-      AddPiece(lines.back(), std::max<int32_t>(static_cast<int32_t>(length), 1));
-      pos = line.end;
+    const std::size_t length = FirstLineByte(v.data(), most);
+    const bool lf = length < most && v[length] == '\n';
+    const bool atEnd = length == most && v.size() < kMaxLineLength + 2;  // the file ends first
+    if (length <= static_cast<std::size_t>(kMaxLineLength) && (lf || atEnd)) {
+      line.end = pos_ + static_cast<int64_t>(length) + (lf ? 1 : 0);
+      line.newline = lf;
+      AddLine(batch, line);
+      AddPiece(batch, std::max<int32_t>(static_cast<int32_t>(length), 1));
+      pos_ = line.end;
       return true;
     }
     // Any other line is read piece by piece as the compare reads it.
-    lines.push_back(line);
-    DiffLine& l = lines.back();
-    reader.BufFileOffset = pos;
-    reader.BufPos = reader.BufRemaining = 0;
-    reader.AtEof = false;
+    AddLine(batch, line);
+    reader_.BufFileOffset = pos_;
+    reader_.BufPos = reader_.BufRemaining = 0;
+    reader_.AtEof = false;
     for (;;) {
-      ReadLineWith(reader, false, ieof);
-      if (reader.AtEof) {
+      ReadLineWith(reader_, false, ieof_);
+      DiffLine& l = batch.lines.back();
+      if (reader_.AtEof) {
         // The compare reads no further: the rest of this line, and the
         // lines after it, are bytes that no compare set holds.
-        textEnded = true;
-        FindLineEnd(reader.ConsumedOffset(), l.end, l.newline);
+        textEnded_ = true;
+        FindLineEnd(reader_.ConsumedOffset(), l.end, l.newline);
         if (l.end == l.start) {
-          lines.pop_back();
-          ended = true;
+          batch.lines.pop_back();
+          --lines_;
+          ended_ = true;
           return false;
         }
         break;
       }
-      AddPiece(l, reader.LineLength);
+      AddPiece(batch, reader_.LineLength);
       if (TookLineFeed()) {
-        l.end = reader.ConsumedOffset();
+        l.end = reader_.ConsumedOffset();
         l.newline = true;
         break;
       }
     }
-    pos = l.end;
-    return error == 0;
+    pos_ = batch.lines.back().end;
+    return error_ == 0;
+  }
+
+  const int fd_;
+  const bool ieof_;
+  ByteWindow scan_;
+  TInputFile reader_;  // the compare's reading, for lines the quick scan does not take
+  int64_t pos_ = 0;         // where the next diff line starts
+  int64_t lines_ = 0;       // diff lines scanned
+  int64_t pieces_ = 0;      // pieces scanned
+  bool ended_ = false;      // no diff line after the last one scanned
+  bool textEnded_ = false;  // the compare's reading has ended; the rest is bytes only
+  int error_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Batch> queue_;
+  bool done_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// One input file: its diff lines and the pieces in them as the scan found
+// them, and what the compare sets said of each piece.
+struct UnifiedDiffWriter::Side {
+  const char* which = "";
+  int fd = -1;
+  int error = 0;
+  struct stat st {};
+  ByteWindow compare, out;
+  std::unique_ptr<LineScanner> scanner;
+  LineScanner::Batch batch;
+
+  std::vector<DiffLine> lines;
+  int64_t lineBase = 0;      // diff line number of lines[0]
+  std::vector<Piece> pieces;
+  int64_t pieceBase = 0;
+  int64_t taken = 0;         // pieces a compare set has taken
+
+  ~Side() {
+    scanner.reset();  // its thread reads fd
+    if (fd >= 0) ::close(fd);
+  }
+  int64_t LineCount() const { return lineBase + static_cast<int64_t>(lines.size()); }
+  int64_t PieceCount() const { return pieceBase + static_cast<int64_t>(pieces.size()); }
+  DiffLine& Line(int64_t i) { return lines[static_cast<std::size_t>(i - lineBase)]; }
+  Piece& PieceAt(int64_t i) { return pieces[static_cast<std::size_t>(i - pieceBase)]; }
+
+  // The scan's next lines; false when the file has no more.
+  bool Pull() {
+    const bool more = scanner->Next(batch);
+    if (batch.error != 0 && error == 0) error = batch.error;
+    lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
+    pieces.insert(pieces.end(), batch.pieces.begin(), batch.pieces.end());
+    return more;
   }
 
   // The next piece for a compare set; null when the scan has none.
   Piece* Take() {
     while (PieceCount() <= taken)
-      if (!ScanLine()) return nullptr;
+      if (!Pull()) return nullptr;
     return &PieceAt(taken++);
   }
 
@@ -301,19 +442,17 @@ void UnifiedDiffWriter::Start(const CompareRun& run) {
   old_ = std::make_unique<Side>();
   for (auto [side, F, which] : {std::tuple{new_.get(), &run.NewFile, "New"}, std::tuple{old_.get(), &run.OldFile, "Old"}}) {
     side->which = which;
-    side->ieof = o.Ieof;
     // A descriptor of its own: the run closes its own when it ends.
     side->fd = F->Handle >= 0 ? fcntl(F->Handle, F_DUPFD_CLOEXEC, 0) : -1;
     if (side->fd < 0 || fstat(side->fd, &side->st) != 0) {
       Fail(std::string("cannot read the ") + which + " input file: " + std::strerror(errno));
       return;
     }
-    side->reader.Handle = side->fd;
-    side->reader.ReadBuffer.assign(64 * 1024, 0);
+    side->scanner = std::make_unique<LineScanner>(side->fd, o.Ieof);
   }
 }
 
-void UnifiedDiffWriter::TakeSegments(const CompareRun& run, bool isNew) {
+std::string UnifiedDiffWriter::TakePieces(const CompareRun& run, bool isNew) {
   Side& side = isNew ? *new_ : *old_;
   const TInputFile& F = isNew ? run.NewFile : run.OldFile;
   const std::vector<TLineEntry>& table = isNew ? run.Set.NewLineTable : run.Set.OldLineTable;
@@ -321,17 +460,15 @@ void UnifiedDiffWriter::TakeSegments(const CompareRun& run, bool isNew) {
   // A set without differences and without a Dp option is neither matched
   // nor marked: its lines pair by number.
   const bool byNumber = !run.Opt.LinesDiffer && !run.Opt.DpActive;
-  if (side.taken != F.StartSkip) {
-    Fail(std::string("the ") + side.which + " input file's lines are not where the compare read them");
-    return;
-  }
+  const auto readError = [&] {
+    return std::string("error reading the ") + side.which + " input file: " + std::strerror(side.error);
+  };
+  if (side.taken != F.StartSkip)
+    return std::string("the ") + side.which + " input file's lines are not where the compare read them";
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
     Piece* p = side.Take();
-    if (p == nullptr) {
-      Fail(side.error != 0 ? std::string("error reading the ") + side.which + " input file: " + std::strerror(side.error)
-                           : std::string("the ") + side.which + " input file changed during the compare");
-      return;
-    }
+    if (p == nullptr)
+      return side.error != 0 ? readError() : std::string("the ") + side.which + " input file changed during the compare";
     const TLineEntry& E = table[static_cast<std::size_t>(k)];
     // A file that changed under the run no longer splits as the compare
     // read it: such a piece pairs with nothing.
@@ -346,27 +483,23 @@ void UnifiedDiffWriter::TakeSegments(const CompareRun& run, bool isNew) {
       p->clean = !E.Reformat;
     }
   }
+  // After the last set, the lines no set holds.
+  if (run.Opt.InputExhausted)
+    while (side.Pull()) {
+    }
+  return side.error != 0 ? readError() : std::string();
 }
 
 void UnifiedDiffWriter::TakeSet(const CompareRun& run) {
   if (finished_) return;
   if (!started_) Start(run);
   if (finished_) return;
-  TakeSegments(run, true);
-  if (!finished_) TakeSegments(run, false);
+  for (bool isNew : {true, false}) {
+    std::string failure = TakePieces(run, isNew);
+    if (!failure.empty()) Fail(std::move(failure));
+  }
   if (finished_) return;
   const bool last = run.Opt.InputExhausted;
-  if (last) {
-    while (new_->ScanLine()) {
-    }
-    while (old_->ScanLine()) {
-    }
-    if (new_->error != 0 || old_->error != 0) {
-      Fail(std::string("error reading the ") + (new_->error != 0 ? "New" : "Old") +
-           " input file: " + std::strerror(new_->error != 0 ? new_->error : old_->error));
-      return;
-    }
-  }
   Decide(last);
   if (last && !finished_) {
     finished_ = true;
@@ -465,14 +598,21 @@ void UnifiedDiffWriter::Decide(bool last) {
   O.DropBefore(oldNext_);
 }
 
+// The last Context context lines, in a ring, while no hunk is open.
+void UnifiedDiffWriter::KeepBefore(const Op& op) {
+  if (settings_.Context == 0) return;
+  if (before_.empty()) before_.resize(static_cast<std::size_t>(settings_.Context));
+  before_[beforeNext_] = op;
+  if (++beforeNext_ == before_.size()) beforeNext_ = 0;
+  if (beforeCount_ < before_.size()) ++beforeCount_;
+}
+
 // Changes less than 2 * Context + 1 context lines apart share a hunk.
 void UnifiedDiffWriter::Emit(const Op& op) {
   if (finished_) return;
-  const auto context = static_cast<std::size_t>(settings_.Context);
   if (op.kind == ' ') {
     if (hunk_.empty()) {
-      before_.push_back(op);
-      if (before_.size() > context) before_.pop_front();
+      KeepBefore(op);
       return;
     }
     hunk_.push_back(op);
@@ -480,8 +620,9 @@ void UnifiedDiffWriter::Emit(const Op& op) {
     return;
   }
   if (hunk_.empty()) {
-    hunk_.assign(before_.begin(), before_.end());
-    before_.clear();
+    const std::size_t size = before_.size();
+    for (std::size_t i = 0; i < beforeCount_; ++i) hunk_.push_back(before_[(beforeNext_ + size - beforeCount_ + i) % size]);
+    beforeCount_ = 0;
     hunkMatters_ = false;
   }
   hunk_.push_back(op);
@@ -495,9 +636,8 @@ void UnifiedDiffWriter::FlushHunk(bool atEnd) {
   const std::size_t count = hunk_.size() - static_cast<std::size_t>(cut);
   if (hunkMatters_) WriteHunk(count);
   // The last context lines may lead the next hunk.
-  before_.clear();
   const auto keep = static_cast<std::size_t>(std::min<int64_t>(trailing_, settings_.Context));
-  before_.insert(before_.end(), hunk_.end() - static_cast<std::ptrdiff_t>(keep), hunk_.end());
+  for (std::size_t i = hunk_.size() - keep; i < hunk_.size(); ++i) KeepBefore(hunk_[i]);
   hunk_.clear();
   trailing_ = 0;
   hunkMatters_ = false;

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,9 +88,11 @@ class UnifiedDiffWriter final : public SetConsumer {
   };
 
   void Start(const CompareRun& run);
-  void TakeSegments(const CompareRun& run, bool isNew);
+  // Takes what the set says of its lines of one file; a failure's text.
+  std::string TakePieces(const CompareRun& run, bool isNew);
   void Decide(bool last);
   void Emit(const Op& op);
+  void KeepBefore(const Op& op);
   void FlushHunk(bool atEnd);
   void WriteHunk(std::size_t count);
   void WriteLine(Side& side, const Op& op);
@@ -112,7 +113,8 @@ class UnifiedDiffWriter final : public SetConsumer {
 
   // Hunks: the context lines before a change (at most Context of them)
   // while no hunk is open; the open hunk's lines and its trailing context.
-  std::deque<Op> before_;
+  std::vector<Op> before_;
+  std::size_t beforeNext_ = 0, beforeCount_ = 0;
   std::vector<Op> hunk_;
   int64_t trailing_ = 0;
   bool hunkMatters_ = false;
