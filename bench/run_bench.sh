@@ -94,6 +94,7 @@ while IFS=$'\t' read -r name kind _lines _what; do
   fi
   emit "$name" "lintrova Long" "$bin" --batch --type Long "$new" "$old"
   emit "$name" "lintrova Delta" "$bin" --batch --type Delta "$new" "$old"
+  emit "$name" "lintrova -u" "$bin" --batch -u "$new" "$old"
   emit "$name" "lintrova Ovsum" "$bin" --batch --type Ovsum "$new" "$old"
   emit "$name" "lintrova Long Fmvl" "$bin" --batch --type Long --opts Fmvl "$new" "$old"
   emit "$name" "lintrova Long Dcpp" "$bin" --batch --type Long --dp Dcpp "$new" "$old"
@@ -152,6 +153,8 @@ if [ -n "$reference" ]; then
   differ=0
   while IFS=$'\t' read -r name label prog rest; do
     [ "$prog" = "$bin" ] || continue
+    # A unified diff is no listing, and an earlier build may not make one.
+    [ "$label" != "lintrova -u" ] || continue
     IFS=$'\t' read -r -a args <<< "$rest"
     "$bin" "${args[@]}" > "$work/a.out" 2> /dev/null && a=0 || a=$?
     "$reference" "${args[@]}" > "$work/b.out" 2> /dev/null && b=0 || b=$?

@@ -353,13 +353,6 @@ struct UnifiedDiffWriter::Side {
     return more;
   }
 
-  // The next piece for a compare set; null when the scan has none.
-  Piece* Take() {
-    while (PieceCount() <= taken)
-      if (!Pull()) return nullptr;
-    return &PieceAt(taken++);
-  }
-
   // Drops what no later step asks for: lines before `line`, and their pieces.
   void DropBefore(int64_t line) {
     const int64_t drop = line - lineBase;
@@ -465,22 +458,26 @@ std::string UnifiedDiffWriter::TakePieces(const CompareRun& run, bool isNew) {
   };
   if (side.taken != F.StartSkip)
     return std::string("the ") + side.which + " input file's lines are not where the compare read them";
-  for (int32_t k = 1; k <= F.StoredCount; ++k) {
-    Piece* p = side.Take();
-    if (p == nullptr)
+  const int64_t end = side.taken + F.StoredCount;
+  while (side.PieceCount() < end)
+    if (!side.Pull())
       return side.error != 0 ? readError() : std::string("the ") + side.which + " input file changed during the compare";
+  Piece* pieces = &side.PieceAt(side.taken);
+  side.taken = end;
+  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+    Piece& p = pieces[k - 1];
     const TLineEntry& E = table[static_cast<std::size_t>(k)];
     // A file that changed under the run no longer splits as the compare
     // read it: such a piece pairs with nothing.
-    if (p->length != E.Length || F.LineLost(k)) continue;
-    p->known = true;
-    p->dp = E.DpLine;
+    if (p.length != E.Length || F.LineLost(k)) continue;
+    p.known = true;
+    p.dp = E.DpLine;
     if (byNumber) {
-      p->partner = otherStart + k - 1;
-      p->clean = true;
+      p.partner = otherStart + k - 1;
+      p.clean = true;
     } else if (E.Matched) {
-      p->partner = otherStart + E.Partner - 1;
-      p->clean = !E.Reformat;
+      p.partner = otherStart + E.Partner - 1;
+      p.clean = !E.Reformat;
     }
   }
   // After the last set, the lines no set holds.
