@@ -63,6 +63,7 @@ std::string UnifiedDiff(const std::string& newPath, const std::string& oldPath, 
   CompareRun run(host, tuning);
   std::string result;
   RunCompare(run, result);
+  writer.Finish();
   EXPECT_TRUE(writer.Failure().empty()) << writer.Failure();
   EXPECT_EQ(writer.HunksWritten(), !out.empty());
   return out;

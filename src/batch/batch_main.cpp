@@ -180,6 +180,7 @@ int RunParsed(const BatchOptions& options) {
   std::string resultText;
   CompareOutcome outcome =
       options.IsTicked("Clnc") ? RunLineListCompare(run, resultText) : RunCompare(run, resultText);
+  if (unified) unified->Finish();  // its last writes before standard output is flushed
 
   bool keepFiles = outcome != CompareOutcome::kInvalidNumber && !host.WriteFailed();
   if (keepFiles && options.HtmlPath) {

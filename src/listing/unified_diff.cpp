@@ -33,18 +33,23 @@ namespace {
 // large blocks; a range longer than the window grows it.
 class ByteWindow {
  public:
+  using Block = std::vector<char>;
+
   // Bytes [start, end) of the file, cut short at its end; valid until the
-  // next call. Sets `failed` (and returns nothing) on a read error.
+  // next call, and for as long as Block() is held. Sets `error` (and
+  // returns nothing) on a read error.
   std::string_view Get(int fd, int64_t start, int64_t end, int& error) {
     if (start >= from_ && end <= from_ + size_) return View(start, end);
     if (end > knownEnd_ && start >= from_ && from_ + size_ == knownEnd_) return View(start, knownEnd_);
     const auto wanted = static_cast<std::size_t>(end - start);
-    if (buffer_.size() < wanted || buffer_.size() < kBlock) buffer_.resize(std::max(wanted, kBlock));
+    // A block still held elsewhere is left to its holders.
+    if (!buffer_ || buffer_.use_count() > 1 || buffer_->size() < wanted)
+      buffer_ = std::make_shared<Block>(std::max(wanted, kBlock));
+    Block& b = *buffer_;
     from_ = start;
     size_ = 0;
-    while (size_ < static_cast<int64_t>(buffer_.size())) {
-      const ssize_t got = pread(fd, buffer_.data() + size_, buffer_.size() - static_cast<std::size_t>(size_),
-                                from_ + size_);
+    while (size_ < static_cast<int64_t>(b.size())) {
+      const ssize_t got = pread(fd, b.data() + size_, b.size() - static_cast<std::size_t>(size_), from_ + size_);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         error = errno;
@@ -59,14 +64,15 @@ class ByteWindow {
     }
     return View(start, std::min(end, from_ + size_));
   }
+  const std::shared_ptr<Block>& Held() const { return buffer_; }
 
  private:
   static constexpr std::size_t kBlock = 512 * 1024;
   std::string_view View(int64_t start, int64_t end) const {
     if (end <= start) return {};
-    return std::string_view(buffer_.data() + (start - from_), static_cast<std::size_t>(end - start));
+    return std::string_view(buffer_->data() + (start - from_), static_cast<std::size_t>(end - start));
   }
-  std::vector<char> buffer_;
+  std::shared_ptr<Block> buffer_;
   int64_t from_ = 0, size_ = 0;
   int64_t knownEnd_ = INT64_MAX;
 };
@@ -101,6 +107,7 @@ struct Piece {
 
 struct DiffLine {
   int64_t start = 0, end = 0;  // bytes, the line end included
+  const char* bytes = nullptr;  // the same in a block the scan read, when one holds them
   int64_t firstPiece = 0;
   int32_t pieces = 0;
   bool newline = false;
@@ -116,6 +123,7 @@ class LineScanner {
   struct Batch {
     std::vector<DiffLine> lines;
     std::vector<Piece> pieces;  // theirs, in order, with only line and length set
+    std::vector<std::shared_ptr<ByteWindow::Block>> blocks;  // that hold their bytes
     int error = 0;              // the read error that ended the scan
   };
 
@@ -260,6 +268,8 @@ class LineScanner {
     if (length <= static_cast<std::size_t>(kMaxLineLength) && (lf || atEnd)) {
       line.end = pos_ + static_cast<int64_t>(length) + (lf ? 1 : 0);
       line.newline = lf;
+      line.bytes = v.data();
+      if (batch.blocks.empty() || batch.blocks.back() != scan_.Held()) batch.blocks.push_back(scan_.Held());
       AddLine(batch, line);
       AddPiece(batch, std::max<int32_t>(static_cast<int32_t>(length), 1));
       pos_ = line.end;
@@ -334,6 +344,9 @@ struct UnifiedDiffWriter::Side {
   std::vector<Piece> pieces;
   int64_t pieceBase = 0;
   int64_t taken = 0;         // pieces a compare set has taken
+  // The blocks that hold the bytes of the lines kept, each with the line
+  // after the last one of its batch.
+  std::deque<std::pair<int64_t, std::vector<std::shared_ptr<ByteWindow::Block>>>> blocks;
 
   ~Side() {
     scanner.reset();  // its thread reads fd
@@ -350,6 +363,7 @@ struct UnifiedDiffWriter::Side {
     if (batch.error != 0 && error == 0) error = batch.error;
     lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
     pieces.insert(pieces.end(), batch.pieces.begin(), batch.pieces.end());
+    if (!batch.blocks.empty()) blocks.emplace_back(LineCount(), std::move(batch.blocks));
     return more;
   }
 
@@ -363,6 +377,7 @@ struct UnifiedDiffWriter::Side {
     const int64_t dropPieces = std::min(piece, taken) - pieceBase;
     pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(dropPieces));
     pieceBase += dropPieces;
+    while (!blocks.empty() && blocks.front().first <= lineBase) blocks.pop_front();
   }
 
   // Whether every piece of `line` has been taken by a set.
@@ -374,7 +389,7 @@ UnifiedDiffWriter::UnifiedDiffWriter(UnifiedDiffSettings settings, Output output
   if (settings_.Context < 0) settings_.Context = 0;
 }
 
-UnifiedDiffWriter::~UnifiedDiffWriter() = default;
+UnifiedDiffWriter::~UnifiedDiffWriter() { Finish(); }
 
 std::string UnifiedDiffWriter::HeaderTime(int64_t seconds, int64_t nanoseconds) {
   const auto t = static_cast<std::time_t>(seconds);
@@ -429,6 +444,11 @@ void UnifiedDiffWriter::Fail(std::string text) {
 
 void UnifiedDiffWriter::Start(const CompareRun& run) {
   started_ = true;
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the diff is made on the listing's thread.
+  }
   const TCompareOptions& o = run.Opt;
   ignoring_ = o.Icas || o.Rovr || o.CcolActive || o.AnyDpOption();
   new_ = std::make_unique<Side>();
@@ -445,60 +465,131 @@ void UnifiedDiffWriter::Start(const CompareRun& run) {
   }
 }
 
-std::string UnifiedDiffWriter::TakePieces(const CompareRun& run, bool isNew) {
-  Side& side = isNew ? *new_ : *old_;
+// What a compare set said of its lines, taken from its tables on the
+// listing's thread, so that the set goes on at once and the diff is made
+// beside the next sets.
+struct UnifiedDiffWriter::SetFacts {
+  struct Line {
+    int64_t partner = -1;  // the other file's line it is matched with
+    int16_t length = 0;
+    bool known = false;  // false: the file changed under the run there
+    bool clean = false;
+    bool dp = false;
+  };
+  int64_t start[2] = {0, 0};  // lines of each file before the set (New, Old)
+  std::vector<Line> lines[2];
+  bool last = false;
+};
+
+namespace {
+
+void TakeFacts(const CompareRun& run, bool isNew, int64_t& start, std::vector<UnifiedDiffWriter::SetFacts::Line>& out) {
   const TInputFile& F = isNew ? run.NewFile : run.OldFile;
   const std::vector<TLineEntry>& table = isNew ? run.Set.NewLineTable : run.Set.OldLineTable;
   const int64_t otherStart = (isNew ? run.OldFile : run.NewFile).StartSkip;
   // A set without differences and without a Dp option is neither matched
   // nor marked: its lines pair by number.
   const bool byNumber = !run.Opt.LinesDiffer && !run.Opt.DpActive;
+  start = F.StartSkip;
+  out.resize(static_cast<std::size_t>(F.StoredCount));
+  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+    const TLineEntry& E = table[static_cast<std::size_t>(k)];
+    UnifiedDiffWriter::SetFacts::Line& l = out[static_cast<std::size_t>(k - 1)];
+    l.length = E.Length;
+    l.known = !F.LineLost(k);
+    l.dp = E.DpLine;
+    if (byNumber) {
+      l.partner = otherStart + k - 1;
+      l.clean = true;
+    } else if (E.Matched) {
+      l.partner = otherStart + E.Partner - 1;
+      l.clean = !E.Reformat;
+    }
+  }
+}
+
+}  // namespace
+
+std::string UnifiedDiffWriter::TakePieces(const SetFacts& facts, bool isNew) {
+  Side& side = isNew ? *new_ : *old_;
+  const std::vector<SetFacts::Line>& lines = facts.lines[isNew ? 0 : 1];
   const auto readError = [&] {
     return std::string("error reading the ") + side.which + " input file: " + std::strerror(side.error);
   };
-  if (side.taken != F.StartSkip)
+  if (side.taken != facts.start[isNew ? 0 : 1])
     return std::string("the ") + side.which + " input file's lines are not where the compare read them";
-  const int64_t end = side.taken + F.StoredCount;
+  const int64_t end = side.taken + static_cast<int64_t>(lines.size());
   while (side.PieceCount() < end)
     if (!side.Pull())
       return side.error != 0 ? readError() : std::string("the ") + side.which + " input file changed during the compare";
   Piece* pieces = &side.PieceAt(side.taken);
   side.taken = end;
-  for (int32_t k = 1; k <= F.StoredCount; ++k) {
-    Piece& p = pieces[k - 1];
-    const TLineEntry& E = table[static_cast<std::size_t>(k)];
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    Piece& p = pieces[k];
+    const SetFacts::Line& l = lines[k];
     // A file that changed under the run no longer splits as the compare
     // read it: such a piece pairs with nothing.
-    if (p.length != E.Length || F.LineLost(k)) continue;
+    if (p.length != l.length || !l.known) continue;
     p.known = true;
-    p.dp = E.DpLine;
-    if (byNumber) {
-      p.partner = otherStart + k - 1;
-      p.clean = true;
-    } else if (E.Matched) {
-      p.partner = otherStart + E.Partner - 1;
-      p.clean = !E.Reformat;
-    }
+    p.dp = l.dp;
+    p.partner = l.partner;
+    p.clean = l.clean;
   }
   // After the last set, the lines no set holds.
-  if (run.Opt.InputExhausted)
+  if (facts.last)
     while (side.Pull()) {
     }
   return side.error != 0 ? readError() : std::string();
 }
 
 void UnifiedDiffWriter::TakeSet(const CompareRun& run) {
-  if (finished_) return;
   if (!started_) Start(run);
+  auto facts = std::make_unique<SetFacts>();
+  TakeFacts(run, true, facts->start[0], facts->lines[0]);
+  TakeFacts(run, false, facts->start[1], facts->lines[1]);
+  facts->last = run.Opt.InputExhausted;
+  if (!worker_.joinable()) {
+    MakeDiff(*facts);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [&] { return queue_.size() < kSetsAhead; });
+  queue_.push_back(std::move(facts));
+  lock.unlock();
+  cv_.notify_all();
+}
+
+void UnifiedDiffWriter::Work() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return !queue_.empty() || closed_; });
+    if (queue_.empty()) return;
+    std::unique_ptr<SetFacts> facts = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    cv_.notify_all();
+    MakeDiff(*facts);
+  }
+}
+
+void UnifiedDiffWriter::Finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  cv_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void UnifiedDiffWriter::MakeDiff(const SetFacts& facts) {
   if (finished_) return;
   for (bool isNew : {true, false}) {
-    std::string failure = TakePieces(run, isNew);
+    std::string failure = TakePieces(facts, isNew);
     if (!failure.empty()) Fail(std::move(failure));
   }
   if (finished_) return;
-  const bool last = run.Opt.InputExhausted;
-  Decide(last);
-  if (last && !finished_) {
+  Decide(facts.last);
+  if (facts.last && !finished_) {
     finished_ = true;
     if (!buffer_.empty() && !output_(buffer_)) Fail("");
     buffer_.clear();
@@ -527,6 +618,8 @@ void UnifiedDiffWriter::Decide(bool last) {
   };
   const auto sameBytes = [&](const DiffLine& a, const DiffLine& b) {
     if (a.end - a.start != b.end - b.start) return false;
+    if (a.bytes != nullptr && b.bytes != nullptr)
+      return std::memcmp(a.bytes, b.bytes, static_cast<std::size_t>(a.end - a.start)) == 0;
     // Compared in slices, so a long line needs no window of its length.
     for (int64_t at = 0; at < a.end - a.start;) {
       const int64_t n = std::min<int64_t>(a.end - a.start - at, 65536);

@@ -20,11 +20,15 @@
 // - Context lines are OLD's bytes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/compare_records.h"
@@ -58,6 +62,9 @@ class UnifiedDiffWriter final : public SetConsumer {
   UnifiedDiffWriter& operator=(const UnifiedDiffWriter&) = delete;
 
   void TakeSet(const CompareRun& run) override;
+  // Until the diff of every set taken is written; before the results below
+  // are read.
+  void Finish();
 
   // Whether a hunk was written (the files differ as the diff sees them).
   bool HunksWritten() const { return hunks_ > 0; }
@@ -74,6 +81,7 @@ class UnifiedDiffWriter final : public SetConsumer {
   static std::string HeaderName(std::string_view name);
 
   struct Side;
+  struct SetFacts;
 
  private:
   // One line of the diff in the order of the output: context (an OLD and a
@@ -89,7 +97,9 @@ class UnifiedDiffWriter final : public SetConsumer {
 
   void Start(const CompareRun& run);
   // Takes what the set says of its lines of one file; a failure's text.
-  std::string TakePieces(const CompareRun& run, bool isNew);
+  std::string TakePieces(const SetFacts& facts, bool isNew);
+  void MakeDiff(const SetFacts& facts);
+  void Work();
   void Decide(bool last);
   void Emit(const Op& op);
   void KeepBefore(const Op& op);
@@ -120,6 +130,14 @@ class UnifiedDiffWriter final : public SetConsumer {
   bool hunkMatters_ = false;
   int64_t hunks_ = 0;
   std::string buffer_;
+
+  // The sets' facts, made into the diff on a thread of its own.
+  static constexpr std::size_t kSetsAhead = 4;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::unique_ptr<SetFacts>> queue_;
+  bool closed_ = false;
+  std::thread worker_;
 };
 
 }  // namespace lintrova
