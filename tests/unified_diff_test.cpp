@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -31,8 +32,9 @@ struct DiffRun {
   int dp = 0;
   int32_t setLines = 7999;
   int context = 3;
-  bool beside = false;  // sets read ahead and listed on threads of their own
+  bool beside = false;  // sets read ahead, listed and diffed on threads of their own
   std::string ccolStart = "1", ccolStop = "EOL";
+  std::string newName, oldName;  // the names the headers show; the paths when empty
 };
 
 // The unified diff of the run, made in-process as the batch mode makes it.
@@ -50,8 +52,9 @@ std::string UnifiedDiff(const std::string& newPath, const std::string& oldPath, 
   for (const auto& k : how.opts) host.Tick(k);
   UnifiedDiffSettings settings;
   settings.Context = how.context;
-  settings.NewName = newPath;
-  settings.OldName = oldPath;
+  settings.NewName = how.newName.empty() ? newPath : how.newName;
+  settings.OldName = how.oldName.empty() ? oldPath : how.oldName;
+  if (how.beside) settings.ThreadsAbove = 0;
   std::string out;
   UnifiedDiffWriter writer(settings, [&](std::string_view bytes) {
     out.append(bytes);
@@ -186,7 +189,7 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
   struct Case {
     const char* what;
     std::string neu, old;
-    std::vector<std::string> options;  // before NEW OLD; diff gets the same
+    int context = 3;
     const char* newName = "new";
     const char* oldName = "old";
   };
@@ -206,45 +209,66 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
     return out;
   };
   const std::vector<Case> cases = {
-      {"a line changed", tenChanged, tenLines, {"-u"}},
-      {"empty OLD", "a\nb\n", "", {"-u"}},
-      {"empty NEW", "", "a\nb\n", {"-u"}},
-      {"one line each", "b\n", "a\n", {"-u"}},
-      {"insertion at the start", "new\n" + tenLines, tenLines, {"-u"}},
-      {"deletion at the end", tenLines.substr(0, tenLines.size() - 7), tenLines, {"-u"}},
-      {"no last line end in NEW", "a\nb", "a\nb\n", {"-u"}},
-      {"no last line end in OLD", "a\nb\n", "a\nb", {"-u"}},
-      {"no last line end in either", "a\nc", "a\nb", {"-u"}},
-      {"context without last line end", "x\nb", "a\nb", {"-u"}},
-      {"changes 6 apart: one hunk", changed({5, 12}), thirty, {"-u"}},
-      {"changes 7 apart: two hunks", changed({5, 13}), thirty, {"-u"}},
-      {"no context", changed({5, 13, 14}), thirty, {"-U", "0"}},
-      {"pure insertion without context", "a\nx\nb\n", "a\nb\n", {"-U0"}},
-      {"one line of context", changed({1, 4, 30}), thirty, {"--unified=1"}},
-      {"wide context", changed({15}), thirty, {"-U", "20"}},
-      {"CR LF lines", "a\r\nX\r\nc\r\n", "a\r\nb\r\nc\r\n", {"-u"}},
-      {"names with a blank and a TAB", "b\n", "a\n", {"-u"}, "new file", "old\tfile"},
-      {"names with a quote, a backslash and UTF-8", "b\n", "a\n", {"-u"}, "n\"e\\w", "\xc3\xa9t\xc3\xa9"},
+      {"a line changed", tenChanged, tenLines},
+      {"empty OLD", "a\nb\n", ""},
+      {"empty NEW", "", "a\nb\n"},
+      {"one line each", "b\n", "a\n"},
+      {"insertion at the start", "new\n" + tenLines, tenLines},
+      {"deletion at the end", tenLines.substr(0, tenLines.size() - 7), tenLines},
+      {"no last line end in NEW", "a\nb", "a\nb\n"},
+      {"no last line end in OLD", "a\nb\n", "a\nb"},
+      {"no last line end in either", "a\nc", "a\nb"},
+      {"context without last line end", "x\nb", "a\nb"},
+      {"changes 6 apart: one hunk", changed({5, 12}), thirty},
+      {"changes 7 apart: two hunks", changed({5, 13}), thirty},
+      {"no context", changed({5, 13, 14}), thirty, 0},
+      {"pure insertion without context", "a\nx\nb\n", "a\nb\n", 0},
+      {"one line of context", changed({1, 4, 30}), thirty, 1},
+      {"wide context", changed({15}), thirty, 20},
+      {"CR LF lines", "a\r\nX\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+      {"names with a blank and a TAB", "b\n", "a\n", 3, "new file", "old\tfile"},
+      {"names with a quote, a backslash and UTF-8", "b\n", "a\n", 3, "n\"e\\w", "\xc3\xa9t\xc3\xa9"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write(c.newName, c.neu);
     dir.Write(c.oldName, c.old);
-    // diff is given the same context options (-U N, -u, --unified=N).
-    std::string diffArgs;
-    for (const auto& o : c.options) diffArgs += " '" + o + "'";
-    const std::string expectedPath = dir.Path() + "/.expected";
-    Shell("cd '" + dir.Path() + "' && TZ=UTC LC_ALL=C diff" + diffArgs + " '" + c.oldName + "' '" + c.newName +
-          "' > .expected");
-    std::vector<std::string> args = {"--batch"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {c.newName, c.oldName});
-    const Outcome o = RunProgram(args, dir.Path());
-    EXPECT_CLEAN_END(o);
-    const std::string expected = ReadWhole(expectedPath);
-    EXPECT_EQ(o.out, expected) << c.what << "\n" << o.err;
-    EXPECT_EQ(o.exitCode, expected.empty() ? 0 : 1) << c.what;
+    Shell("cd '" + dir.Path() + "' && TZ=UTC LC_ALL=C diff -U " + std::to_string(c.context) + " '" + c.oldName +
+          "' '" + c.newName + "' > .expected");
+    DiffRun how;
+    how.context = c.context;
+    how.newName = c.newName;
+    how.oldName = c.oldName;
+    const char* tz = std::getenv("TZ");
+    const std::string savedTz = tz != nullptr ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string diff = UnifiedDiff(dir.Path() + "/" + c.newName, dir.Path() + "/" + c.oldName, how);
+    if (tz != nullptr)
+      setenv("TZ", savedTz.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(diff, ReadWhole(dir.Path() + "/.expected")) << c.what;
   }
+}
+
+// The forms of the option: -u, -U N (and -UN), --unified, --unified=N.
+TEST(UnifiedDiff, OptionForms) {
+  const std::vector<std::pair<std::vector<std::string>, int>> forms = {
+      {{"-u"}, 3}, {{"-U", "0"}, 0}, {{"-U7"}, 7}, {{"--unified"}, 3}, {{"--unified=12"}, 12}, {{"-U", "1", "-u"}, 1}};
+  for (const auto& [args, context] : forms) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"n", "o"});
+    const BatchParseResult r = ParseBatchOptions(all);
+    ASSERT_EQ(r.Outcome, BatchParseOutcome::kRun) << args[0] << ": " << r.Text;
+    ASSERT_TRUE(r.Options.UnifiedContext) << args[0];
+    EXPECT_EQ(*r.Options.UnifiedContext, context) << args[0];
+    EXPECT_EQ(r.Options.NewFileName, "n");
+  }
+  EXPECT_FALSE(ParseBatchOptions({"n", "o"}).Options.UnifiedContext);
+  EXPECT_EQ(ParseBatchOptions({"--color", "n", "o"}).Options.Color, BatchOptions::ColorWhen::kAuto);
+  EXPECT_EQ(ParseBatchOptions({"--color=never", "n", "o"}).Options.Color, BatchOptions::ColorWhen::kNever);
 }
 
 // The line numbers a Long listing flags as changed on each side, and the
@@ -439,10 +463,10 @@ TEST(UnifiedDiff, ColorAddsEscapesOnly) {
     EXPECT_NE(colored.out, plain.out) << mode[0];
     EXPECT_EQ(WithoutEscapes(colored.out), plain.out) << mode[0];
     EXPECT_EQ(colored.exitCode, plain.exitCode);
-    // The default, auto, does not colour a file.
-    args.erase(args.end() - 3);
-    EXPECT_EQ(RunProgram(args, dir.Path()).out, plain.out) << mode[0];
   }
+  // The default, auto, does not colour a file.
+  EXPECT_EQ(RunProgram({"--batch", "-u", "new", "old"}, dir.Path()).out,
+            RunProgram({"--batch", "-u", "--color=never", "new", "old"}, dir.Path()).out);
 }
 
 // A file's own escapes and other control bytes are shown, not sent: with

@@ -127,12 +127,14 @@ class LineScanner {
     int error = 0;              // the read error that ended the scan
   };
 
-  LineScanner(int fd, bool ieof) : fd_(fd), ieof_(ieof) {
+  LineScanner(int fd, bool ieof, bool ahead) : fd_(fd), ieof_(ieof) {
     reader_.Handle = fd;
     reader_.ReadBuffer.assign(64 * 1024, 0);
+    if (!ahead) return;
     try {
       thread_ = std::thread([this] { Produce(); });
     } catch (const std::system_error&) {
+      // Scanned in turn with the sets.
     }
   }
   ~LineScanner() {
@@ -444,11 +446,6 @@ void UnifiedDiffWriter::Fail(std::string text) {
 
 void UnifiedDiffWriter::Start(const CompareRun& run) {
   started_ = true;
-  try {
-    worker_ = std::thread([this] { Work(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the diff is made on the listing's thread.
-  }
   const TCompareOptions& o = run.Opt;
   ignoring_ = o.Icas || o.Rovr || o.CcolActive || o.AnyDpOption();
   new_ = std::make_unique<Side>();
@@ -461,7 +458,16 @@ void UnifiedDiffWriter::Start(const CompareRun& run) {
       Fail(std::string("cannot read the ") + which + " input file: " + std::strerror(errno));
       return;
     }
-    side->scanner = std::make_unique<LineScanner>(side->fd, o.Ieof);
+  }
+  // Small files are diffed in turn with their sets: threads would cost more
+  // than they save.
+  const bool ahead = new_->st.st_size + old_->st.st_size >= settings_.ThreadsAbove;
+  for (Side* side : {new_.get(), old_.get()}) side->scanner = std::make_unique<LineScanner>(side->fd, o.Ieof, ahead);
+  if (!ahead) return;
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the diff is made on the listing's thread.
   }
 }
 

@@ -49,6 +49,10 @@ struct UnifiedDiffSettings {
   // Control bytes of the files are shown visibly (terminal_text.h) instead
   // of being written as they are; for output to a terminal.
   bool ShowControls = false;
+  // Files larger than this together are split into lines on threads of
+  // their own, and the diff is made beside the sets; tests lower it to
+  // take both ways.
+  int64_t ThreadsAbove = 1 << 20;
 };
 
 class UnifiedDiffWriter final : public SetConsumer {
