@@ -392,6 +392,9 @@ TEST(SettingsFile, EndlessOrHugeFilesAreNotReadWhole) {
   releaser.join();
   EXPECT_EQ(fromFifo, LoadResult::Unreadable);
   EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+  // Exit puts a regular file in its place rather than wait for a reader.
+  EXPECT_TRUE(SaveSettingsFile(fifo, s, message)) << message.toStdString();
+  EXPECT_TRUE(QFileInfo(fifo).isFile());
 
   const QString zero = dir.filePath("zero.ini");
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
