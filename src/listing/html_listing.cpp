@@ -152,15 +152,15 @@ class Page {
     out_ += "</span></p>\n";
     Legend();
     if (s_.List2 && s_.LineList) {
-      Changes("Changes in the New file", s_.List1, nullptr, "n");
-      Changes("Changes in the Old file", s_.List2, nullptr, "o");
+      Changes("Changes in the New file", s_.List1, nullptr, ColorRule::Left, "n");
+      Changes("Changes in the Old file", s_.List2, nullptr, ColorRule::Right, "o");
       out_ += "<h2>Listing</h2>\n<div class=\"columns\">\n<div>\n";
       Table(s_.List1, nullptr, ColorRule::Left, "n", "New File", s_.List2);
       out_ += "</div>\n<div>\n";
       Table(s_.List2, nullptr, ColorRule::Right, "o", "Old File", s_.List1);
       out_ += "</div>\n</div>\n";
     } else {
-      Changes("Changes", s_.List1, s_.List2, "c");
+      Changes("Changes", s_.List1, s_.List2, s_.List2 ? ColorRule::Left : ColorRule::Single, "c");
       out_ += "<h2>Listing</h2>\n";
       Table(s_.List1, s_.List2, s_.List2 ? ColorRule::Left : ColorRule::Single, "c",
             s_.List2 ? "New File" : "Listing", s_.List2);
@@ -241,8 +241,10 @@ class Page {
     out_ += "</tbody>\n</table>\n";
   }
 
-  // Links to the first row of each run of changed rows.
-  void Changes(const char* heading, const MemoryResultList* list, const MemoryResultList* opposite, const char* id) {
+  // Links to the first row of each run of changed rows; rule colours list,
+  // the rows of opposite are an Old side's.
+  void Changes(const char* heading, const MemoryResultList* list, const MemoryResultList* opposite, ColorRule rule,
+               const char* id) {
     out_ += "<h2>";
     out_ += heading;
     out_ += "</h2>\n";
@@ -256,13 +258,9 @@ class Page {
         any = true;
         const bool useLeft = IsChange(left);
         const std::string_view line = useLeft ? left : right;
-        const ColorRule rule = opposite ? (useLeft ? ColorRule::Left : ColorRule::Right)
-                               : id[0] == 'o' ? ColorRule::Right
-                               : id[0] == 'n' ? ColorRule::Left
-                                              : ColorRule::Single;
         const std::string row = std::to_string(r + 1);
         out_ += "<li><a href=\"#" + std::string(id) + row + "\">Row " + row + "</a> <span";
-        const std::string_view cls = RoleClass(LineColourRole(rule, line));
+        const std::string_view cls = RoleClass(LineColourRole(useLeft ? rule : ColorRule::Right, line));
         if (!cls.empty()) out_ += " class=\"" + std::string(cls) + "\"";
         out_ += ">";
         // The flag and the text, without the blanks that pad it.
