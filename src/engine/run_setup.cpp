@@ -135,8 +135,10 @@ bool DecodePreferences(CompareRun& run) {
   CompareHost& host = *run.host;
   for (const auto& [caption, checked] : host.PreferenceCheckBoxes()) {
     if (!checked) continue;
+    // A named copy: clang before 16 does not let a lambda capture a structured binding.
+    const std::string_view name = caption;
     const auto flag = std::find_if(std::begin(kFlagPreferences), std::end(kFlagPreferences),
-                                   [&](const auto& p) { return p.first == caption; });
+                                   [name](const auto& p) { return p.first == name; });
     if (flag != std::end(kFlagPreferences)) {
       o.*flag->second = true;
     } else if (caption == "Subc") {
