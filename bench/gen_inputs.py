@@ -222,8 +222,9 @@ def every_k(lines, k, how):
 
 def write(path, lines):
     with open(path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(lines))
-        f.write("\n")
+        if lines:
+            f.write("\n".join(lines))
+            f.write("\n")
 
 
 def unordered_list(r, count):
@@ -280,6 +281,8 @@ def main():
                 elabel, ewhat = EDITS[(t + j) % 3]
                 pair(f"{tlabel}{label}_{elabel}{k}", "even", base, every_k(base, k, elabel),
                      f"{twhat}, one {ewhat} every {k}")
+
+    pair("empty", "text", [], [], "two empty files")
 
     # The pair the window is timed on (run_bench.sh: Start to the viewer
     # shown, against --batch), not in the main table.
