@@ -533,12 +533,13 @@ class ScopedEnv {
 // file name. The window module makes that decision once Qt has taken its own
 // options, so this runs it on Qt's offscreen platform.
 TEST_F(BatchProgram, WindowRefusesOptionsItDoesNotKnow) {
-  ProgramRun r, withQtOption;
+  ProgramRun r, withQtOption, standardInput;
   {
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     ScopedEnv config("XDG_CONFIG_HOME", dir_.c_str());
     r = RunProgram(dir_, {"--type", "Long", "a", "b"});
     withQtOption = RunProgram(dir_, {"-platform", "offscreen", "--xtab=2", "a"});
+    standardInput = RunProgram(dir_, {"-", "a"});
   }
   if (r.err.find("not available in this build") != std::string::npos) GTEST_SKIP() << "built without the window";
   EXPECT_EQ(r.status, 2);
@@ -548,6 +549,10 @@ TEST_F(BatchProgram, WindowRefusesOptionsItDoesNotKnow) {
   EXPECT_EQ(withQtOption.status, 2);
   EXPECT_NE(withQtOption.err.find("lintrova: unknown option \"--xtab=2\""), std::string::npos)
       << withQtOption.err;
+  // Not a window on a file named "-" that then fails to open.
+  EXPECT_EQ(standardInput.status, 2);
+  EXPECT_NE(standardInput.err.find("lintrova: the window does not read standard input (-)"), std::string::npos)
+      << standardInput.err;
   EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is written, the settings file included";
 }
 

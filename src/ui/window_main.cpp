@@ -92,6 +92,14 @@ int RunWindow(int argc, char** argv) {
                    arg.toLocal8Bit().constData());
       return 2;
     }
+    // "-" stands for standard input, as with --batch; the window compares
+    // files by name only.
+    if (arg == QLatin1String("-")) {
+      std::fputs("lintrova: the window does not read standard input (-): use --batch, or ./- for a file named -\n"
+                 "lintrova: Try 'lintrova --help' for more information.\n",
+                 stderr);
+      return 2;
+    }
     names << arg;
   }
 
