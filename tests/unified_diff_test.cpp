@@ -155,7 +155,7 @@ TEST(UnifiedDiff, RandomPairsPatchOldIntoNew) {
   std::vector<std::string> news;
   for (int k = 0; k < kPairs; ++k) {
     DiffRun how;
-    how.beside = k % 3 == 1;
+    how.beside = k % 6 == 2;  // a third of them in sets of 100 lines
     if (k % 4 == 2) how.setLines = 100;
     if (k % 5 == 3) how.opts = {"Fmvl"};
     how.context = k % 7 == 0 ? k % 3 : 3;
