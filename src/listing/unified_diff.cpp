@@ -33,23 +33,22 @@ namespace {
 // large blocks; a range longer than the window grows it.
 class ByteWindow {
  public:
-  using Block = std::vector<char>;
+  struct Block {
+    explicit Block(std::size_t n) : data(new char[n]), size(n) {}
+    std::unique_ptr<char[]> data;
+    std::size_t size;
+  };
 
   // Bytes [start, end) of the file, cut short at its end; valid until the
-  // next call, and for as long as Block() is held. Sets `error` (and
+  // next call, and for as long as Held() is held. Sets `error` (and
   // returns nothing) on a read error.
   std::string_view Get(int fd, int64_t start, int64_t end, int& error) {
     if (start >= from_ && end <= from_ + size_) return View(start, end);
     if (end > knownEnd_ && start >= from_ && from_ + size_ == knownEnd_) return View(start, knownEnd_);
-    const auto wanted = static_cast<std::size_t>(end - start);
-    // A block still held elsewhere is left to its holders.
-    if (!buffer_ || buffer_.use_count() > 1 || buffer_->size() < wanted)
-      buffer_ = std::make_shared<Block>(std::max(wanted, kBlock));
+    Refill(start, static_cast<std::size_t>(end - start));
     Block& b = *buffer_;
-    from_ = start;
-    size_ = 0;
-    while (size_ < static_cast<int64_t>(b.size())) {
-      const ssize_t got = pread(fd, b.data() + size_, b.size() - static_cast<std::size_t>(size_), from_ + size_);
+    while (size_ < static_cast<int64_t>(b.size)) {
+      const ssize_t got = pread(fd, b.data.get() + size_, b.size - static_cast<std::size_t>(size_), from_ + size_);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         error = errno;
@@ -68,11 +67,27 @@ class ByteWindow {
 
  private:
   static constexpr std::size_t kBlock = 512 * 1024;
+  // A block that no one else holds any longer is read into again: fresh
+  // pages for each block would cost more than the reading.
+  void Refill(int64_t start, std::size_t wanted) {
+    from_ = start;
+    size_ = 0;
+    buffer_.reset();
+    for (auto& b : pool_)
+      if (b.use_count() == 1 && b->size >= wanted) {
+        buffer_ = b;
+        return;
+      }
+    buffer_ = std::make_shared<Block>(std::max(wanted, kBlock));
+    if (pool_.size() < kPooled) pool_.push_back(buffer_);
+  }
+  static constexpr std::size_t kPooled = 32;
   std::string_view View(int64_t start, int64_t end) const {
     if (end <= start) return {};
-    return std::string_view(buffer_->data() + (start - from_), static_cast<std::size_t>(end - start));
+    return std::string_view(buffer_->data.get() + (start - from_), static_cast<std::size_t>(end - start));
   }
   std::shared_ptr<Block> buffer_;
+  std::vector<std::shared_ptr<Block>> pool_;
   int64_t from_ = 0, size_ = 0;
   int64_t knownEnd_ = INT64_MAX;
 };
