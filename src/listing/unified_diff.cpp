@@ -64,6 +64,9 @@ class ByteWindow {
     return View(start, std::min(end, from_ + size_));
   }
   const std::shared_ptr<Block>& Held() const { return buffer_; }
+  // The bytes from `start` to the end of what the window holds; `start`
+  // must lie in it.
+  std::string_view Rest(int64_t start) const { return View(start, from_ + size_); }
 
  private:
   static constexpr std::size_t kBlock = 512 * 1024;
@@ -206,13 +209,44 @@ class LineScanner {
 
   // Scans up to a batch of lines; false when the file has ended.
   bool Fill(Batch& batch) {
+    batch.lines.reserve(kBatchLines);
+    batch.pieces.reserve(kBatchLines);
     while (batch.lines.size() < kBatchLines) {
+      if (QuickLines(batch) > 0) continue;
       if (!ScanLine(batch)) {
         batch.error = error_;
         return false;
       }
     }
     return true;
+  }
+
+  // Lines of one piece that end with an LF, as many as follow each other in
+  // the window (and fit the batch): the common case in one loop. The lines
+  // near the window's end, and any other line, are left to ScanLine.
+  std::size_t QuickLines(Batch& batch) {
+    if (textEnded_ || ended_ || error_ != 0) return 0;
+    if (scan_.Get(fd_, pos_, pos_ + kMaxLineLength + 2, error_).size() < kMaxLineLength + 2) return 0;
+    const std::string_view v = scan_.Rest(pos_);
+    const char* p = v.data();
+    std::size_t at = 0, added = 0;
+    while (batch.lines.size() < kBatchLines && v.size() - at >= kMaxLineLength + 2) {
+      const std::size_t length = FirstLineByte(p + at, kMaxLineLength + 1);
+      if (length > static_cast<std::size_t>(kMaxLineLength) || p[at + length] != '\n') break;
+      DiffLine line;
+      line.start = pos_;
+      line.end = pos_ + static_cast<int64_t>(length) + 1;
+      line.bytes = p + at;
+      line.firstPiece = pieces_;
+      line.newline = true;
+      AddLine(batch, line);
+      AddPiece(batch, std::max<int32_t>(static_cast<int32_t>(length), 1));
+      pos_ = line.end;
+      at += length + 1;
+      ++added;
+    }
+    if (added > 0 && (batch.blocks.empty() || batch.blocks.back() != scan_.Held())) batch.blocks.push_back(scan_.Held());
+    return added;
   }
 
   void AddPiece(Batch& batch, int32_t length) {
