@@ -190,7 +190,7 @@ class LineScanner {
 
  private:
   static constexpr std::size_t kBatchLines = 4096;
-  static constexpr std::size_t kBatchesAhead = 16;
+  static constexpr std::size_t kBatchesAhead = 4;
 
   void Produce() {
     for (;;) {
@@ -421,7 +421,7 @@ struct UnifiedDiffWriter::Side {
   // Drops what no later step asks for: lines before `line`, and their pieces.
   void DropBefore(int64_t line) {
     const int64_t drop = line - lineBase;
-    if (drop < 65536 || drop * 2 < static_cast<int64_t>(lines.size())) return;
+    if (drop < 16384 || drop * 2 < static_cast<int64_t>(lines.size())) return;
     const int64_t piece = line < LineCount() ? Line(line).firstPiece : PieceCount();
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(drop));
     lineBase = line;
