@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,44 +28,50 @@ namespace {
 constexpr std::size_t kOutputBufferSize = 1 << 20;
 constexpr long long kProgressIntervalMs = 200;
 
-// Lock-free, so the handler may set it; atomic, as the listing's thread
-// reads it too. Holds the signal's number.
+// Set by the watcher thread, read by the compare and the listing's thread.
+// Holds the signal's number.
 std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 
 // After a stop signal the run has this long to end with its result; then the
 // program ends as the signal ends a program, wherever the run is (a long
-// matching step, a blocked open of a FIFO, a read of a pipe).
+// matching step, a blocked open of a FIFO, a read of a pipe). A build with
+// ThreadSanitizer runs many times slower and is given longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kStopGraceMs = 3000;
+#else
 constexpr int kStopGraceMs = 200;
-int gWakePipe[2] = {-1, -1};
+#endif
+
+// The stop signals, blocked in every thread and taken by the watcher alone:
+// no system call of the run is interrupted or restarted by them.
+sigset_t gStopSet;
 
 // The temporary files (--list2, --html) not yet renamed into place, removed
 // when a signal ends the program; the lock keeps a rename from racing that.
 std::mutex gPendingMutex;
 std::vector<std::string> gPendingTemporaries;
 
-void OnStopSignal(int signal) {
-  gStopSignal.store(signal, std::memory_order_relaxed);
-  const int saved = errno;
-  const char byte = 1;
-  if (gWakePipe[1] >= 0) (void)!::write(gWakePipe[1], &byte, 1);
-  errno = saved;
-}
-
 void StopWatch() {
-  char byte;
-  while (::read(gWakePipe[0], &byte, 1) < 0 && errno == EINTR) {
+  int signal = 0;
+  while (sigwait(&gStopSet, &signal) != 0) {
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
+  gStopSignal.store(signal, std::memory_order_relaxed);
+  // The grace period, cut short by a second signal.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+    if (sigtimedwait(&gStopSet, nullptr, &wait) > 0) break;
+  }
   std::lock_guard<std::mutex> lock(gPendingMutex);  // held until the end
   for (const std::string& path : gPendingTemporaries) ::unlink(path.c_str());
-  const int signal = gStopSignal.load(std::memory_order_relaxed);
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  ::kill(::getpid(), signal);
+  ::raise(signal);
   // Only when the signal could not end the program: as the shell reports it.
   ::_exit(128 + signal);
 }
@@ -225,19 +233,26 @@ std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::st
 }
 
 void InstallBatchSignalHandlers() {
-  if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_CLOEXEC) == 0) std::thread(StopWatch).detach();
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // A second signal ends the program at once.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction previous {};
-    sigaction(signal, nullptr, &previous);
-    // A shell that started us with the signal ignored (a background job)
-    // meant it to stay ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    sigemptyset(&gStopSet);
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction previous {};
+      sigaction(signal, nullptr, &previous);
+      // A shell that started us with the signal ignored (a background job)
+      // meant it to stay ignored.
+      if (previous.sa_handler != SIG_IGN) sigaddset(&gStopSet, signal);
+    }
+    // Before any other thread is made, so that each inherits the mask.
+    if (sigisemptyset(&gStopSet) == 0) {
+      pthread_sigmask(SIG_BLOCK, &gStopSet, nullptr);
+      try {
+        std::thread(StopWatch).detach();
+      } catch (const std::system_error&) {
+        pthread_sigmask(SIG_UNBLOCK, &gStopSet, nullptr);  // no watcher: the signals end the program
+      }
+    }
   }
   std::signal(SIGPIPE, SIG_IGN);
   // Past a file-size limit (ulimit -f) a write fails like one to a full

@@ -81,11 +81,12 @@ class alignas(128) StreamResultList final : public ResultList {
 // when that is empty.
 std::string BuildOptionsSummary(int dpIndex, const std::vector<std::pair<std::string, bool>>& boxes);
 
-// SIGINT and SIGTERM ask the running compare to stop; when it has not ended
-// a fifth of a second later, wherever it is, the program ends as the signal
-// ends a program (exit status 130 or 143 in the shell), without a --list2
-// file. A second signal ends it at once. SIGPIPE and SIGXFSZ are ignored so
-// a closed pipe or a file-size limit shows as a write error.
+// SIGINT and SIGTERM, taken by a watcher thread, ask the running compare to
+// stop; when it has not ended a fifth of a second later, wherever it is, the
+// program ends as the signal ends a program (exit status 130 or 143 in the
+// shell), without its --list2 or --html file. A second signal ends it at
+// once. Called before any other thread is made. SIGPIPE and SIGXFSZ are
+// ignored so a closed pipe or a file-size limit shows as a write error.
 void InstallBatchSignalHandlers();
 bool StopSignalReceived();
 
