@@ -600,7 +600,7 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
 // The ways of finding equal lines give the same listings line for line:
 // the key buckets walked, the table of texts, and the numbers of texts a set
 // cut short hands to the next (the sets taken from the feeds, as for large
-// files). On evenly spaced edits at every spacing from 2 to 100 in four
+// files); the first way also scans every start of a full first sweep. On evenly spaced edits at every spacing from 2 to 100 in four
 // kinds of text and on random and worst-case pairs, with compare sets cut
 // at the furthest first-sweep block.
 TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
@@ -608,6 +608,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   CompareTuning walk, table, carried;
   walk.CrowdedBucketsAbove = 1 << 30;
   walk.CarryTextsAcrossSets = false;
+  walk.EndFullFirstSweep = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
   for (CompareTuning* t : {&walk, &table, &carried}) t->FeedAbove = 0;

@@ -26,6 +26,9 @@ struct CompareTuning {
   // A set read again after a cut takes the numbers of its texts from the
   // set before (MatchCarry) instead of finding its equal lines anew.
   bool CarryTextsAcrossSets = true;
+  // The first sweep's scan ends once its list is full and no later scan
+  // start can give a longer run than the list's ninth.
+  bool EndFullFirstSweep = true;
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;

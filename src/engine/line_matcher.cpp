@@ -70,6 +70,9 @@ class LineMatcher {
   void CutRanks();
   void Setup();
   void ScanWindow();
+  // Whether no scan start from New rank i on can give the first sweep a
+  // run longer than its threshold (see ScanWindow).
+  bool NoLongerRunFrom(int32_t i);
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
@@ -110,6 +113,11 @@ class LineMatcher {
   RankedLines newRank_, oldRank_;
   RankedClasses newStretch_, oldStretch_;
   RankedPairs pairs_{&newRank_, &oldRank_, &newStretch_, &oldStretch_};
+  // For the first sweep's end: from each New rank on, the longest stretch
+  // of New lines that each have an equal Old line; the longest such
+  // stretch of Old lines. Made when first asked for.
+  std::vector<int32_t> newStretchFrom_;
+  int32_t oldStretchMost_ = -1;
 };
 
 void LineMatcher::BuildClasses() {
@@ -345,9 +353,48 @@ void LineMatcher::Run() {
   keyHash_.clear();
 }
 
+// A run from a scan start is a stretch of equal pairs (n + t, o + t): its New
+// lines all have an equal Old line and its Old lines an equal New line, so
+// it is no longer than the stretches of such lines it lies in, plus the
+// three pairs a bridged gap adds.
+bool LineMatcher::NoLongerRunFrom(int32_t i) {
+  if (oldStretchMost_ < 0) {
+    const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
+    newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
+    auto pairedNew = [this](int32_t r) { return newStretch_.cls[static_cast<std::size_t>(r)] > -(1 << 30); };
+    // Lengths from each rank to its stretch's end, then each stretch's whole
+    // length at every rank, then the greatest from each rank on.
+    std::vector<int32_t> toEnd(static_cast<std::size_t>(newRanked) + 1, 0);
+    for (int32_t r = newRanked - 1; r >= 0; --r)
+      toEnd[static_cast<std::size_t>(r)] = pairedNew(r) ? toEnd[static_cast<std::size_t>(r) + 1] + 1 : 0;
+    int32_t fromStart = 0;
+    for (int32_t r = 0; r < newRanked; ++r) {
+      fromStart = pairedNew(r) ? fromStart + 1 : 0;
+      newStretchFrom_[static_cast<std::size_t>(r)] = pairedNew(r) ? fromStart + toEnd[static_cast<std::size_t>(r)] - 1 : 0;
+    }
+    for (int32_t r = newRanked - 2; r >= 0; --r)
+      newStretchFrom_[static_cast<std::size_t>(r)] =
+          MaxInt(newStretchFrom_[static_cast<std::size_t>(r)], newStretchFrom_[static_cast<std::size_t>(r) + 1]);
+    int32_t run = 0;
+    oldStretchMost_ = 0;
+    for (int32_t r = 0; r < oldRanked; ++r) {
+      run = oldStretch_.cls[static_cast<std::size_t>(r)] > 0 ? run + 1 : 0;
+      oldStretchMost_ = MaxInt(oldStretchMost_, run);
+    }
+  }
+  return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + 3 <= Threshold();
+}
+
 void LineMatcher::ScanWindow() {
+  // In the first sweep the window is the whole set: a scan start never
+  // settles a line nor moves its candidate on, so what the sweep gives is
+  // its list alone. Once the list is full and no later start can give a
+  // run longer than its ninth, the rest of the scan would change nothing.
+  const bool mayEndEarly = firstSweep_ && classesBuilt_ && run_.Tuning.EndFullFirstSweep &&
+                           wNewStart_ == run_.NextNonDpNew(1) && wOldStart_ == run_.NextNonDpOld(1);
   int32_t n = wNewStart_;
   while (n < wNewEnd_) {
+    if (mayEndEarly && list_.Count == 9 && NoLongerRunFrom(newRank_.Before(n))) break;
     restart_ = NextN(n);
     int32_t o = N_[n].Partner;
     if (o < wOldStart_ && o != 0 && classesBuilt_ && chains_.Has(o)) {
