@@ -37,19 +37,26 @@ struct DiffRun {
   std::string newName, oldName;  // the names the headers show; the paths when empty
 };
 
-// The unified diff of the run, made in-process as the batch mode makes it.
-std::string UnifiedDiff(const std::string& newPath, const std::string& oldPath, const DiffRun& how) {
-  TwoThreadHost host;
-  host.beside = how.beside;
+// The host's controls for a run of the two files with the options of `how`
+// (Ieof ticked, as -u ticks it).
+void SetControls(FakeHost& host, const std::string& newPath, const std::string& oldPath, const DiffRun& how,
+                 const char* type) {
   host.newName = newPath;
   host.oldName = oldPath;
-  host.listType = "Chng";
+  host.listType = type;
   host.dpIndex = how.dp;
   host.setLines = how.setLines;
   host.ccolStart = how.ccolStart;
   host.ccolStop = how.ccolStop;
   host.Tick("Ieof");
   for (const auto& k : how.opts) host.Tick(k);
+}
+
+// The unified diff of the run, made in-process as the batch mode makes it.
+std::string UnifiedDiff(const std::string& newPath, const std::string& oldPath, const DiffRun& how) {
+  TwoThreadHost host;
+  host.beside = how.beside;
+  SetControls(host, newPath, oldPath, how, "Chng");
   UnifiedDiffSettings settings;
   settings.Context = how.context;
   settings.NewName = how.newName.empty() ? newPath : how.newName;
@@ -369,14 +376,7 @@ TEST(UnifiedDiff, IgnoringOptionsChangeWhatTheListingFlags) {
     const std::string diff = UnifiedDiff(newPath, oldPath, how);
 
     FakeHost host;
-    host.newName = newPath;
-    host.oldName = oldPath;
-    host.listType = "Long";
-    host.dpIndex = kind.dp;
-    host.ccolStart = kind.ccolStart;
-    host.ccolStop = kind.ccolStop;
-    host.Tick("Ieof");
-    for (const auto& o : kind.opts) host.Tick(o);
+    SetControls(host, newPath, oldPath, how, "Long");
     CompareRun run(host);
     std::string result;
     RunCompare(run, result);
