@@ -736,7 +736,7 @@ void UnifiedDiffWriter::Decide(bool last) {
   if (last) {
     for (; oldNext_ < O.LineCount(); ++oldNext_) Emit(changedOp(O, oldNext_, '-'));
     for (; insertFrom_ < N.LineCount(); ++insertFrom_) Emit(changedOp(N, insertFrom_, '+'));
-    if (!hunk_.empty()) FlushHunk(true);
+    if (!hunk_.empty()) FlushHunk();
     return;
   }
   N.DropBefore(std::min(newNext_, insertFrom_));
@@ -761,7 +761,7 @@ void UnifiedDiffWriter::Emit(const Op& op) {
       return;
     }
     hunk_.push_back(op);
-    if (++trailing_ > 2 * settings_.Context) FlushHunk(false);
+    if (++trailing_ > 2 * settings_.Context) FlushHunk();
     return;
   }
   if (hunk_.empty()) {
@@ -775,8 +775,7 @@ void UnifiedDiffWriter::Emit(const Op& op) {
   if (!op.ignorable) hunkMatters_ = true;
 }
 
-void UnifiedDiffWriter::FlushHunk(bool atEnd) {
-  (void)atEnd;
+void UnifiedDiffWriter::FlushHunk() {
   const int64_t cut = trailing_ > settings_.Context ? trailing_ - settings_.Context : 0;
   const std::size_t count = hunk_.size() - static_cast<std::size_t>(cut);
   if (hunkMatters_) WriteHunk(count);

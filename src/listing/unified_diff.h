@@ -107,7 +107,7 @@ class UnifiedDiffWriter final : public SetConsumer {
   void Decide(bool last);
   void Emit(const Op& op);
   void KeepBefore(const Op& op);
-  void FlushHunk(bool atEnd);
+  void FlushHunk();
   void WriteHunk(std::size_t count);
   void WriteLine(Side& side, const Op& op);
   void Put(std::string_view bytes);
