@@ -393,7 +393,7 @@ TEST(UnifiedDiff, IgnoringOptionsChangeWhatTheListingFlags) {
 }
 
 // A hunk of nothing but Dp lines is left out; one that holds another change
-// shows its Dp lines too.
+// shows its Dp lines too, as context where OLD has the same line there.
 TEST(UnifiedDiff, HunksOfDpLinesOnlyAreLeftOut) {
   TempDir dir;
   const std::string old = "a\n\nb\nc\nd\ne\nf\ng\nh\ni\n";
@@ -408,6 +408,10 @@ TEST(UnifiedDiff, HunksOfDpLinesOnlyAreLeftOut) {
   o = RunProgram({"--batch", "-u", "-U1", "--dp", "Dblk", "both", "old"}, dir.Path());
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out.substr(o.out.find("@@")), "@@ -9,2 +8,3 @@\n h\n-i\n+\n+I\n") << o.out;
+  // An unchanged Dp line beside a change is a context line.
+  dir.Write("comment", "a\n\nB\nc\nd\ne\nf\ng\nh\ni\n");
+  o = RunProgram({"--batch", "-U1", "--dp", "Dblk", "comment", "old"}, dir.Path());
+  EXPECT_EQ(o.out.substr(o.out.find("@@")), "@@ -2,3 +2,3 @@\n \n-b\n+B\n c\n") << o.out;
 }
 
 // The options a unified diff cannot honour are refused before anything is

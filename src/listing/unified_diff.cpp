@@ -433,6 +433,17 @@ struct UnifiedDiffWriter::Side {
 
   // Whether every piece of `line` has been taken by a set.
   bool Complete(const DiffLine& line) const { return line.firstPiece + line.pieces <= taken; }
+
+  // Whether every piece of `line` is a Dp line; a line of no piece, or one
+  // the compare never held, is not.
+  bool AllDp(const DiffLine& line) {
+    if (line.pieces == 0) return false;
+    for (int32_t i = 0; i < line.pieces; ++i) {
+      const Piece& p = PieceAt(line.firstPiece + i);
+      if (!p.known || !p.dp) return false;
+    }
+    return true;
+  }
 };
 
 UnifiedDiffWriter::UnifiedDiffWriter(UnifiedDiffSettings settings, Output output)
@@ -663,12 +674,7 @@ void UnifiedDiffWriter::Decide(bool last) {
     op.end = l.end;
     op.oldPos = kind == '-' ? line : oldNext_;
     op.newPos = kind == '+' ? line : insertFrom_;
-    // A line of Dp lines only; a piece the compare never held is not one.
-    op.ignorable = l.pieces > 0;
-    for (int32_t i = 0; i < l.pieces && op.ignorable; ++i) {
-      const Piece& p = side.PieceAt(l.firstPiece + i);
-      op.ignorable = p.known && p.dp;
-    }
+    op.ignorable = side.AllDp(l);
     return op;
   };
   const auto sameBytes = [&](const DiffLine& a, const DiffLine& b) {
@@ -704,12 +710,16 @@ void UnifiedDiffWriter::Decide(bool last) {
         }
         if (paired && ((ignoring_ && clean) || sameBytes(P, Q))) context = q;
       }
-    } else if (P.pieces == 0 && oldNext_ < O.LineCount() && O.Line(oldNext_).pieces == 0 &&
-               sameBytes(P, O.Line(oldNext_))) {
-      // Bytes after the compare's end of text (an end-of-file character
-      // that ends a file) pair with the same bytes where the other file
-      // goes on.
-      context = oldNext_;
+    } else if ((P.pieces == 0 || N.AllDp(P)) && oldNext_ < O.LineCount()) {
+      // Lines the matcher does not pair: bytes after the compare's end of
+      // text (an end-of-file character that ends a file), and Dp lines. One
+      // is a context line with the OLD line where OLD goes on when that is
+      // of the same kind and the same bytes, so an unchanged comment
+      // beside a change shows as context.
+      const DiffLine& Q = O.Line(oldNext_);
+      if (!last && !O.Complete(Q)) break;
+      const bool sameKind = P.pieces == 0 ? Q.pieces == 0 : O.AllDp(Q);
+      if (sameKind && sameBytes(P, Q)) context = oldNext_;
     }
     if (context >= 0) {
       for (; oldNext_ < context; ++oldNext_) Emit(changedOp(O, oldNext_, '-'));

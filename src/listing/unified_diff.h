@@ -16,7 +16,9 @@
 //   Without those options applying the diff to OLD gives NEW byte for byte.
 // - Unmatched lines, moved lines included, are deleted or inserted.
 // - Lines that are Dp lines in all their pieces take no part in the
-//   matching; a hunk whose changed lines are all such lines is left out.
+//   matching. Such a line is a context line when the OLD line after the
+//   last context line is one too and the same bytes; a hunk whose changed
+//   lines are all such lines is left out.
 // - Context lines are OLD's bytes.
 #pragma once
 
