@@ -588,10 +588,10 @@ std::string UnifiedDiffWriter::TakePieces(const SetFacts& facts, bool isNew) {
   while (side.PieceCount() < end)
     if (!side.Pull())
       return side.error != 0 ? readError() : std::string("the ") + side.which + " input file changed during the compare";
-  Piece* pieces = &side.PieceAt(side.taken);
+  const int64_t first = side.taken;
   side.taken = end;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    Piece& p = pieces[k];
+    Piece& p = side.PieceAt(first + static_cast<int64_t>(k));
     const SetFacts::Line& l = lines[k];
     // A file that changed under the run no longer splits as the compare
     // read it: such a piece pairs with nothing.
