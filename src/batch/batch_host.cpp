@@ -35,8 +35,8 @@ std::atomic<int> gStopSignal{0};
 // After a stop signal the run has this long to end with its result; then the
 // program ends as the signal ends a program, wherever the run is (a long
 // matching step, a blocked open of a FIFO, a read of a pipe). A build with
-// ThreadSanitizer runs many times slower and is given longer.
-#if defined(__SANITIZE_THREAD__)
+// a sanitizer runs many times slower and is given longer.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr int kStopGraceMs = 3000;
 #else
 constexpr int kStopGraceMs = 200;
