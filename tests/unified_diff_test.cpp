@@ -191,7 +191,7 @@ TEST(UnifiedDiff, RandomPairsPatchOldIntoNew) {
 // Where both make the same pairing, the whole output is diff -u's: headers
 // (names, quoting, dates), hunk ranges of none, one and many lines, hunks
 // joined across up to 2 * N context lines and split past them, missing
-// last line ends, other context widths.
+// last line ends, other context widths, hunks across compare sets.
 TEST(UnifiedDiff, FormatIsGnuDiffs) {
   struct Case {
     const char* what;
@@ -199,6 +199,7 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
     int context = 3;
     const char* newName = "new";
     const char* oldName = "old";
+    int32_t setLines = 7999;
   };
   std::string tenLines, tenChanged, thirty, thirtyTwoChanges, thirtyThreeLines;
   for (int k = 1; k <= 10; ++k) tenLines += "line" + std::to_string(k) + "\n";
@@ -212,6 +213,15 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
       bool edit = false;
       for (int a : at) edit = edit || a == k;
       out += (edit ? "T" : "t") + std::to_string(k) + "\n";
+    }
+    return out;
+  };
+  auto numbered = [](std::initializer_list<int> at, int count) {
+    std::string out;
+    for (int k = 1; k <= count; ++k) {
+      bool edit = false;
+      for (int a : at) edit = edit || a == k;
+      out += (edit ? "changed " : "line ") + std::to_string(k) + "\n";
     }
     return out;
   };
@@ -235,6 +245,10 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
       {"CR LF lines", "a\r\nX\r\nc\r\n", "a\r\nb\r\nc\r\n"},
       {"names with a blank and a TAB", "b\n", "a\n", 3, "new file", "old\tfile"},
       {"names with a quote, a backslash and UTF-8", "b\n", "a\n", 3, "n\"e\\w", "\xc3\xa9t\xc3\xa9"},
+      // Changes on both sides of the end of a compare set of 100 lines
+      // make one hunk, as in diff.
+      {"a hunk across compare sets", numbered({99, 101}, 250), numbered({}, 250), 3, "new", "old", 100},
+      {"hunks in the second set", numbered({150, 230}, 250), numbered({}, 250), 3, "new", "old", 100},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -244,6 +258,7 @@ TEST(UnifiedDiff, FormatIsGnuDiffs) {
           "' '" + c.newName + "' > .expected");
     DiffRun how;
     how.context = c.context;
+    how.setLines = c.setLines;
     how.newName = c.newName;
     how.oldName = c.oldName;
     const char* tz = std::getenv("TZ");
