@@ -2,12 +2,16 @@
 // platform: the time a user waits in the window, to set against the same
 // compare with --batch (run_bench.sh times both on the same pair).
 //
-// Usage: lintrova_window_bench [--type T] [--runs N] NEW OLD
+// Usage: lintrova_window_bench [--type T] [--runs N] [--stop-after MS] NEW OLD
 // Prints one line: "start_to_viewer_ms <median> viewer_open_ms <median>".
+// With --stop-after, Stop is clicked (as a window event) MS after Start and
+// the line is "stop_answer_ms <median> <most>": from the click's due time to
+// the end of the run.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -40,12 +44,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QString type = QStringLiteral("Chng");
   int runs = 5;
+  int stopAfter = -1;
   QStringList names;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc)
       type = QString::fromLocal8Bit(argv[++i]);
     else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--stop-after") == 0 && i + 1 < argc)
+      stopAfter = std::max(0, std::atoi(argv[++i]));
     else
       names << QString::fromLocal8Bit(argv[i]);
   }
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   ViewerSettings viewerSettings;
   TFrmChgFlag legend;
-  std::vector<double> toViewer, opening;
+  std::vector<double> toViewer, opening, stopAnswer;
   QElapsedTimer clock;
   std::unique_ptr<TFrmSingle> viewer;
   // One untimed run first warms the page cache and the fonts.
@@ -77,9 +84,15 @@ int main(int argc, char** argv) {
     window.MnCbListType->setCurrentText(type);
     window.show();
     Settle();
+    if (stopAfter >= 0)
+      QTimer::singleShot(stopAfter, &window, [&window] { window.MnButStop->click(); });
     clock.start();
     window.MnbutCompare->click();
     const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (stopAfter >= 0) {
+      if (run > 0) stopAnswer.push_back(total - stopAfter);
+      continue;
+    }
     if (viewer == nullptr) {
       std::fputs("lintrova_window_bench: no viewer was opened\n", stderr);
       return 1;
@@ -91,6 +104,11 @@ int main(int argc, char** argv) {
     viewer->hide();
     legend.setParent(nullptr);  // the viewer took it as its child
     viewer.reset();
+  }
+  if (stopAfter >= 0) {
+    std::printf("stop_answer_ms %.1f %.1f\n", Median(stopAnswer),
+                stopAnswer.empty() ? 0.0 : *std::max_element(stopAnswer.begin(), stopAnswer.end()));
+    return 0;
   }
   std::printf("start_to_viewer_ms %.1f viewer_open_ms %.1f\n", Median(toViewer), Median(opening));
   return 0;
