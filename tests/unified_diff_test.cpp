@@ -436,7 +436,7 @@ TEST(UnifiedDiff, RefusedOptions) {
   dir.Write("new", "a\n");
   dir.Write("old", "b\n");
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
-      {{"--list2", "two"}, "--list2"}, {{"--type", "Long"}, "--type"},     {{"--opts", "Fscl"}, "Fscl"},
+      {{"--list2", "two"}, "--list2"}, {{"--html", "page.html"}, "--html"}, {{"--type", "Long"}, "--type"},     {{"--opts", "Fscl"}, "Fscl"},
       {{"--opts", "Sbsl"}, "Sbsl"},    {{"--opts", "Lorl"}, "Lorl"},        {{"--opts", "Noss"}, "Noss"},
       {{"--xtab", "4"}, "Xtab"},       {{"--subc", "?"}, "Subc"},           {{"--opts", "Clnc"}, "Clnc"},
       {{"--pcmp", "1:EOD,1:EOD"}, "Pcmp"}, {{"-U", "x"}, "--unified"},       {{"--unified=-1"}, "--unified"},

@@ -157,6 +157,7 @@ std::string OneLine(std::string text) {
 // layout, or a compare that is no patch. Empty when none was given.
 std::string RefusedWithUnified(const BatchOptions& options, bool typeGiven) {
   if (options.List2Path) return "--list2: a unified diff (-u) has no second list";
+  if (options.HtmlPath) return "--html: a unified diff (-u) has no listing to write as a page";
   if (typeGiven) return "--type: a unified diff (-u) has no listing type";
   for (std::string_view layout : {"Fscl", "Sbsl", "Lorl", "Noss", "Xtab", "Subc"})
     if (options.IsTicked(layout))
