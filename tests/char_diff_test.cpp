@@ -75,7 +75,7 @@ TEST(CharDiff, Utf8CharactersAreWholeUnits) {
   EXPECT_EQ(r.OldStretches, (std::vector<TextStretch>{{0, 2}}));
 }
 
-// Each side is read as it is shown: a Latin-1 line's byte 0xE9 and a UTF-8
+// Each side is decoded as it is shown: a Latin-1 line's byte 0xE9 and a UTF-8
 // line's "é" are the same character.
 TEST(CharDiff, Latin1AndUtf8SidesCompareAsShown) {
   const CharDiffResult r = DiffLineTexts("caf\xc3\xa9!", true, "caf\xe9?", false);

@@ -35,7 +35,7 @@ long long PairedRow(const MemoryResultList& list, std::size_t r);
 bool OppositeRowsPaired(std::string_view left, std::string_view right);
 
 // The changed stretches of the text fields of a pair's New and Old line, as
-// byte offsets into each whole line. Each line is read as UTF-8 when valid,
+// byte offsets into each whole line. Each line is decoded as UTF-8 when valid,
 // else byte by byte, as the viewers show it. Both rows of a pair ask with
 // the same arguments, so they agree on one alignment.
 CharDiffResult PairDiff(std::string_view newLine, std::string_view oldLine, bool fullSource);

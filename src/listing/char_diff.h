@@ -29,7 +29,7 @@ inline constexpr std::size_t kCharDiffLimit = 4000;
 
 // A shortest edit script (Myers) between the characters of the two texts:
 // code points of a text marked utf8 (which must be valid UTF-8), bytes of any
-// other, so that each side is read as the viewer shows it and a Latin-1 "é"
+// other, so that each side is decoded as the viewer shows it and a Latin-1 "é"
 // equals a UTF-8 one. Where several scripts are shortest, deletions from the
 // Old text come before insertions. The stretches are the characters outside
 // the common subsequence, merged where adjacent.
