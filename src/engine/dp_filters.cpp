@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dp_options.h"
 #include "engine/dp_recognisers.h"
 
 namespace lintrova {
@@ -15,28 +16,13 @@ bool AllBlanks(const char* T, int n) {
   return true;
 }
 
-// The recogniser of the chosen option; Dblk and Dcob have none.
+// The recogniser of the chosen option (a run chooses one at most).
 void RunRecogniser(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TLineEntry& E, char* T, int n,
                    DpBlankLog* log = nullptr) {
-  if (o.Dsem) {
-    DpRecogniseSem(E, T, n, log);
-  } else if (o.Drem) {
-    DpRecogniseRem(E, T, n, log);
-  } else if (o.Ddlc) {
-    DpRecogniseDlc(S, E, T, n, log);
-  } else if (o.Ddl2) {
-    DpRecogniseDl2(S, E, T, n, log);
-  } else if (o.Dcpp) {
-    DpRecogniseCpp(S, E, T, n, log);
-  } else if (o.Dhtm) {
-    DpRecogniseHtm(S, E, T, n, log);
-  } else if (o.Dvbc) {
-    DpRecogniseVbc(E, T, n, log);
-  } else if (o.Dudc) {
-    // Read at every line: the fields may change while a run lets events run.
-    const std::string udc = host->UdcText();
-    const std::string part = host->UdcPartText();
-    DpRecogniseUdc(E, T, n, udc, part, log);
+  for (const DpOption& d : kDpOptions) {
+    if (d.Flag == nullptr || !(o.*d.Flag)) continue;
+    if (d.Recognise != nullptr) d.Recognise(DpLineCall{S, E, T, n, log, host});
+    return;
   }
 }
 
