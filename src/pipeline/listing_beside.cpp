@@ -25,15 +25,15 @@ void CopyForListing(TInputFile& to, TInputFile& from) {
 
 // What the listing's pre-pass counts: every total but the reading's own and
 // the walk's paired changes.
-void TakePrepareState(TCompareOptions& to, const TCompareOptions& from) {
+void TakePrepareState(TCompareOptions& to, const TSetState& from, const TWalkState&) {
   static_cast<TSetTotals&>(to.Totals) = from.Totals;
 }
 
 // What only the listing's walk changes, carried by it from set to set: its
 // state, and the one total it counts.
-void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
-  static_cast<TWalkState&>(to) = from;
-  static_cast<TWalkTotals&>(to.Totals) = from.Totals;
+void TakeWalkState(TCompareOptions& to, const TSetState& fromSet, const TWalkState& fromWalk) {
+  static_cast<TWalkState&>(to) = fromWalk;
+  static_cast<TWalkTotals&>(to.Totals) = fromSet.Totals;
 }
 
 // The moved-line search its matcher left to this step; it changes the
@@ -48,7 +48,7 @@ void FindPendingMovedLines(CompareRun& run) {
   FindMovedLines(run, keyHash, list);
 }
 
-void KeepNothing(TCompareOptions&, const TCompareOptions&) {}
+void KeepNothing(TCompareOptions&, const TSetState&, const TWalkState&) {}
 
 }  // namespace
 
@@ -101,10 +101,19 @@ void ListingStage::Wait() {
 
 void ListingStage::Take(CompareRun& from) {
   CompareRun& l = run_;
-  const TCompareOptions own = l.Opt;
-  l.Opt = from.Opt;
-  keep_(l.Opt, own);
-  l.SetSize = from.SetSize;
+  TCompareOptions& o = l.Opt;
+  if (!taken_) {
+    // Fixed while the sets are compared: taken once, with the first set.
+    static_cast<TRunOptions&>(o) = from.Opt;
+    l.SetSize = from.SetSize;
+  }
+  // The state the set was read and matched with comes with it, but for
+  // what this step carries from set to set itself.
+  const TSetState ownSet = o;
+  const TWalkState ownWalk = o;
+  static_cast<TSetState&>(o) = from.Opt;
+  static_cast<TWalkState&>(o) = from.Opt;
+  keep_(o, ownSet, ownWalk);
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   // The set comes here whole; the one that goes back is the set this step
@@ -249,8 +258,8 @@ void ListingBeside::Finish() {
   run_.MovedLinesApart = false;
   run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
   if (walk_.Taken()) {
-    TakePrepareState(run_.Opt, walk_.Options());
-    TakeWalkState(run_.Opt, walk_.Options());
+    TakePrepareState(run_.Opt, walk_.Options(), walk_.Options());
+    TakeWalkState(run_.Opt, walk_.Options(), walk_.Options());
   }
 }
 

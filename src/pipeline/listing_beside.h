@@ -40,14 +40,17 @@ class SetTurns {
 
 // One step of the listing of each compare set (finding its moved lines, the
 // pre-pass or the walk) on a thread of its own, in a run of its own to
-// which each set's tables, texts and file state move; the options it takes
-// with a set are the run's, with what this step itself carries from set to
-// set kept. Steps given turns are one of `count` that take the sets in
+// which each set's tables, texts and file state move. It takes the run's
+// fixed options with the first set, and with each set the state the set
+// was read and matched with, but for what this step itself carries from
+// set to set. Steps given turns are one of `count` that take the sets in
 // rotation, this one the sets first, first + count, ...
 class ListingStage {
  public:
   using Work = void (*)(CompareRun&);
-  using Keep = void (*)(TCompareOptions&, const TCompareOptions&);
+  // Puts back into the options what this step carries from set to set
+  // itself, from its state before the set came.
+  using Keep = void (*)(TCompareOptions&, const TSetState&, const TWalkState&);
 
   ListingStage(CompareHost& host, const CompareTuning& tuning, Work work, Keep keep, ListingStage* next,
                SetTurns* turns = nullptr, int64_t first = 0, int64_t count = 1)
