@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pipeline/compare_driver.h"
@@ -23,8 +24,11 @@ class WatchingHost : public TwoThreadHost {
   CompareRun* run = nullptr;
   std::atomic<bool> fed{false};
   int stopAfter = -1;  // statuses, then the user stops the run
+  const std::thread::id compareThread = std::this_thread::get_id();
   void ProcessEvents() override {
-    if (run != nullptr && run->NewFeed != nullptr) fed = true;
+    // Only the compare's own thread reads its set: a listing beside has one
+    // of its own.
+    if (run != nullptr && std::this_thread::get_id() == compareThread && run->Set.LinesPrepared) fed = true;
     if (stopAfter >= 0 && static_cast<int>(StatusCount()) >= stopAfter) SetStopRequested(true);
   }
 };

@@ -557,15 +557,15 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
 // The set from both feeds. The alternating reading compares each pair of
 // lines as it goes, until one differs; a file that ends within the set
 // counts as a difference too.
-void ReadSetFromFeeds(CompareRun& run, int32_t& j, int32_t& i) {
+void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, int32_t& j, int32_t& i) {
   TCompareOptions& o = run.Opt;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
   const int32_t limit = run.SetLimit();
   const bool states = o.AnyDpOption();
-  j = TakeFedLines(NF, *run.NewFeed, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
+  j = TakeFedLines(NF, *feeds.New, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
                    states ? &run.Set.NewBlanked : nullptr, limit);
-  i = TakeFedLines(OF, *run.OldFeed, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
+  i = TakeFedLines(OF, *feeds.Old, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
                    states ? &run.Set.OldBlanked : nullptr, limit);
   if (run.host->ProgressEnabled())
     for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
@@ -595,15 +595,13 @@ void UndoProcessing(std::vector<TLineEntry>& table, int32_t count) {
 
 }  // namespace
 
-void ReadInput(CompareRun& run) {
+void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   TCompareOptions& o = run.Opt;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
   o.ListingPhase = false;
   run.Set.RawKept = !o.Xtab;
-  LineFeed* const newFeed = run.NewFeed;
-  LineFeed* const oldFeed = run.OldFeed;
-  const bool fed = newFeed != nullptr && oldFeed != nullptr;
+  const bool fed = feeds != nullptr;
   const int32_t usedNew = MaxInt(NF.StoredCount, o.NewStored);
   const int32_t usedOld = MaxInt(OF.StoredCount, o.OldStored);
   // Fed lines are copied whole over their entries: only the unused entry 0
@@ -616,8 +614,8 @@ void ReadInput(CompareRun& run) {
   }
   run.Set.LinesPrepared = fed;
   if (fed) {
-    RewindFed(NF, *newFeed, run.NewListedFrom);
-    RewindFed(OF, *oldFeed, run.OldListedFrom);
+    RewindFed(NF, *feeds->New, feeds->NewListedFrom);
+    RewindFed(OF, *feeds->Old, feeds->OldListedFrom);
   } else {
     Rewind(run);
   }
@@ -649,7 +647,7 @@ void ReadInput(CompareRun& run) {
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
   if (fed) {
-    ReadSetFromFeeds(run, j, i);
+    ReadSetFromFeeds(run, *feeds, j, i);
     ClearTableFrom(run.Set.NewLineTable, j + 1, usedNew);
     ClearTableFrom(run.Set.OldLineTable, i + 1, usedOld);
   } else if (ReadWholeFilesApart(run)) {

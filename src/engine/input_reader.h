@@ -2,6 +2,7 @@
 // the normalisation that gives every line its compare text and key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/run_context.h"
@@ -24,7 +25,22 @@ void ReadLine(CompareRun& run, TInputFile& F);
 void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof);
 void Rewind(CompareRun& run);
 void RewindFile(CompareRun& run, TInputFile& F);
-void ReadInput(CompareRun& run);
+class LineFeed;
+
+// The readers of the two files running ahead of the sets (line_feed.h) a
+// run's reading takes its sets from.
+struct SetFeeds {
+  LineFeed* New = nullptr;
+  LineFeed* Old = nullptr;
+  // First line (counted from 0) of the set another thread is listing: the
+  // feeds keep it until that listing is done. Beyond any line when none is.
+  int32_t NewListedFrom = INT32_MAX;
+  int32_t OldListedFrom = INT32_MAX;
+};
+
+// The next set, from `feeds` when given (Set.LinesPrepared then), else
+// read from the files.
+void ReadInput(CompareRun& run, const SetFeeds* feeds = nullptr);
 // Stores the line last read into E: its length, and its compare columns (or
 // the whole line) as the compare text; marks short and Cobol comment lines.
 // With keepRaw the raw line is also kept, right behind the compare text

@@ -19,8 +19,6 @@
 
 namespace lintrova {
 
-class LineFeed;
-
 // Bump allocator for the line texts of one compare set. Blocks are kept and
 // reused by the next set, so a long file costs no allocation per line.
 // Arenas filled on different threads at once are each on cache lines of
@@ -135,14 +133,6 @@ struct CompareRun {
   std::vector<char> DpScratch;
   std::vector<std::pair<int, int>> DpBlanked;
 
-  // Readers of the two files running ahead of the sets (line_feed.h), while
-  // ComparePasses has them; Set.LinesPrepared when the set was taken from them.
-  LineFeed* NewFeed = nullptr;
-  LineFeed* OldFeed = nullptr;
-  // First line (counted from 0) of the set another thread is listing: the
-  // feeds keep it until that listing is done. Beyond any line when none is.
-  int32_t NewListedFrom = INT32_MAX;
-  int32_t OldListedFrom = INT32_MAX;
   // The moved lines of each set are found beside the compare, before the
   // set is listed (listing_beside.h), not by its matcher.
   bool MovedLinesApart = false;

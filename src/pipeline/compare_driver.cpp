@@ -59,19 +59,20 @@ class Feeds {
       new_.reset();  // no thread to be had: the sets read the files themselves
       return;
     }
-    run.NewFeed = new_.get();
-    run.OldFeed = old_.get();
+    feeds_.New = new_.get();
+    feeds_.Old = old_.get();
   }
-  ~Feeds() {
-    run_.NewFeed = run_.OldFeed = nullptr;
-    run_.Set.LinesPrepared = false;
-  }
+  ~Feeds() { run_.Set.LinesPrepared = false; }
   Feeds(const Feeds&) = delete;
   Feeds& operator=(const Feeds&) = delete;
+
+  // What the sets are read from; null when they read the files themselves.
+  SetFeeds* Reading() { return feeds_.New != nullptr ? &feeds_ : nullptr; }
 
  private:
   CompareRun& run_;
   std::unique_ptr<LineFeed> new_, old_;
+  SetFeeds feeds_;
 };
 
 }  // namespace
@@ -98,7 +99,7 @@ void ComparePasses(CompareRun& run) {
   int32_t pass = 0;
   BeginPasses(run);
   Feeds feeds(run);
-  ListingBeside beside(run);  // ended before the feeds, whose texts it lists
+  ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
   MatchCarry carry;           // what one set's matcher leaves for the next
   while (NextPass(run)) {
     o.MovedLinesPending = false;
@@ -106,7 +107,7 @@ void ComparePasses(CompareRun& run) {
     run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
     host.InvertImages();
     host.ProcessEvents();
-    ReadInput(run);
+    ReadInput(run, feeds.Reading());
     o.Totals.NewLongest = run.NewFile.Longest;
     o.Totals.OldLongest = run.OldFile.Longest;
     if (o.LinesDiffer || o.DpActive) {

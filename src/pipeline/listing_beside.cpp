@@ -190,13 +190,14 @@ void ListingStage::Serve() {
   }
 }
 
-ListingBeside::ListingBeside(CompareRun& run)
+ListingBeside::ListingBeside(CompareRun& run, SetFeeds* feeds)
     : run_(run),
+      feeds_(feeds),
       walk_(*run.host, run.Tuning, WalkListing, TakeWalkState, nullptr),
       prepare_(*run.host, run.Tuning, PrepareListing, TakePrepareState, &walk_) {
   startsNew_.fill(INT32_MAX);
   startsOld_.fill(INT32_MAX);
-  if (run.NewFeed == nullptr || !run.host->ListsBeside()) return;
+  if (feeds == nullptr || !run.host->ListsBeside()) return;
   active_ = walk_.Begin() && prepare_.Begin();  // without both, the sets are listed in turn
   const int steps = active_ ? MovedLineSteps(run) : 0;
   for (int k = 0; k < steps; ++k) {
@@ -233,11 +234,11 @@ void ListingBeside::Start() {
   // one in each moved-line step but the one taking this set, one in the
   // pre-pass and one in the walk.
   const std::size_t held = moved_.empty() ? 1 : moved_.size() + 1;
-  run_.NewListedFrom = run_.NewFile.StartSkip;
-  run_.OldListedFrom = run_.OldFile.StartSkip;
+  feeds_->NewListedFrom = run_.NewFile.StartSkip;
+  feeds_->OldListedFrom = run_.OldFile.StartSkip;
   for (std::size_t k = 0; k < held; ++k) {
-    run_.NewListedFrom = MinInt(run_.NewListedFrom, startsNew_[k]);
-    run_.OldListedFrom = MinInt(run_.OldListedFrom, startsOld_[k]);
+    feeds_->NewListedFrom = MinInt(feeds_->NewListedFrom, startsNew_[k]);
+    feeds_->OldListedFrom = MinInt(feeds_->OldListedFrom, startsOld_[k]);
   }
   for (std::size_t k = held - 1; k > 0; --k) {
     startsNew_[k] = startsNew_[k - 1];
@@ -256,7 +257,7 @@ void ListingBeside::Finish() {
   prepare_.Wait();
   walk_.Wait();
   run_.MovedLinesApart = false;
-  run_.NewListedFrom = run_.OldListedFrom = INT32_MAX;
+  feeds_->NewListedFrom = feeds_->OldListedFrom = INT32_MAX;
   if (walk_.Taken()) {
     TakePrepareState(run_.Opt, walk_.Options(), walk_.Options());
     TakeWalkState(run_.Opt, walk_.Options(), walk_.Options());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/input_reader.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
@@ -112,7 +113,9 @@ int MovedLineSteps(const CompareRun& run);
 // hosts that take calls from several threads.
 class ListingBeside {
  public:
-  explicit ListingBeside(CompareRun& run);
+  // Active only with `feeds`, whose lines of the sets still being listed
+  // it keeps.
+  ListingBeside(CompareRun& run, SetFeeds* feeds);
   ~ListingBeside();
   ListingBeside(const ListingBeside&) = delete;
   ListingBeside& operator=(const ListingBeside&) = delete;
@@ -131,6 +134,7 @@ class ListingBeside {
   ListingStage& First();
 
   CompareRun& run_;
+  SetFeeds* const feeds_;
   ListingStage walk_;
   ListingStage prepare_;
   SetTurns turns_{kMovedLineWorkers};
