@@ -3,6 +3,7 @@
 // through one CompareRun (run_context.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,6 +184,9 @@ struct TWalkState {
   bool ListAborted = false;
   int32_t ChngSavedCount = 0, ChngNotShown = 0;
   int32_t CarriedMatches = 0;
+  // The Chng listing's last lines held back (slots 1..7, the first
+  // ChngSavedCount in use).
+  std::array<std::string, 8> ContextWindow;
 };
 
 struct TCompareOptions : TRunOptions, TSetState, TWalkState {};

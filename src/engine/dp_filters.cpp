@@ -47,13 +47,13 @@ void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TL
   RunRecogniser(o, host, S, E, T, n, log);
 }
 
-void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before) {
+void ReblankCommentPart(const CompareRun& run, TLineEntry& E, const TDpScanState& before, ReblankSpace& space) {
   const TCompareOptions& o = run.Opt;
   const int offset = o.CcolActive ? o.CcolStart - 1 : 0;
   const int n = o.CcolActive ? E.CompLength : E.Length;
   if (n <= 0) return;
   // The bytes as the compare phase saw them: TABs as blanks.
-  std::vector<char>& scratch = run.DpScratch;
+  std::vector<char>& scratch = space.Scratch;
   scratch.resize(static_cast<std::size_t>(n) + 4);
   for (int k = 0; k < n; ++k) {
     char c = E.Text[offset + k];
@@ -65,7 +65,7 @@ void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& befo
     if ((n == 1 && scratch[0] == ' ') || (!o.Dsem && AllBlanks(scratch.data(), n)) || o.Dblk) return;
   }
   // Blank exactly the stretches the recogniser blanked, TABs inside them too.
-  DpBlankLog& blanked = run.DpBlanked;
+  DpBlankLog& blanked = space.Blanked;
   blanked.clear();
   RunRecogniser(o, run.host, state, flags, scratch.data(), n, &blanked);
   for (const auto& [from, to] : blanked)

@@ -1,6 +1,8 @@
 // Classification of one stored line under the chosen Don't-process option.
 #pragma once
 
+#include <vector>
+
 #include "engine/dp_recognisers.h"
 #include "engine/run_context.h"
 
@@ -19,7 +21,13 @@ void DpClassify(const TCompareOptions& o, CompareHost* host, TDpScanState& S, TL
 // once more, by running the recogniser over the same bytes from the scan state
 // the line was classified with. The line's flags and F's state stay as they
 // are, so the listing always sees the compare phase's classification.
-void ReblankCommentPart(CompareRun& run, TLineEntry& E, const TDpScanState& before);
+// `space` is its working space, kept by the caller over the lines of a set
+// so that a line costs no allocation.
+struct ReblankSpace {
+  std::vector<char> Scratch;
+  DpBlankLog Blanked;
+};
+void ReblankCommentPart(const CompareRun& run, TLineEntry& E, const TDpScanState& before, ReblankSpace& space);
 
 // Blanking the stretches the compare phase's recogniser blanked in a line
 // (kept by the reader that classified it, line_feed.h) again is what

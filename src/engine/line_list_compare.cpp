@@ -161,11 +161,11 @@ class TextTable {
     }
   }
   Slot& At(std::size_t i) const { return slots_[i]; }
-  // Done with: the slots' pages go to the run's spare buffer instead of
+  // Done with: the slots' pages go to the set's spare buffer instead of
   // back to the system, for the listing to use without faulting in new ones.
   void GiveSlotsTo(CompareRun& run) {
-    run.Spare.reset(slots_.release());
-    run.SpareBytes = (mask_ + 1) * sizeof(Slot);
+    run.Set.Spare.reset(slots_.release());
+    run.Set.SpareBytes = (mask_ + 1) * sizeof(Slot);
   }
   std::vector<Mark> marks;  // by Old line
   static void Fill(Slot& S, const TLineEntry& E, uint64_t h, int32_t k) {
@@ -617,8 +617,8 @@ void MatchLineLists(CompareRun& run) {
 
 void FreeLineLists(CompareRun& run) {
   run.Set.ResetTexts();  // every text and raw copy of both lists
-  run.Spare.reset();
-  run.SpareBytes = 0;
+  run.Set.Spare.reset();
+  run.Set.SpareBytes = 0;
   run.Set.NewLineTable.clear();
   run.Set.NewLineTable.shrink_to_fit();
   run.Set.OldLineTable.clear();

@@ -81,6 +81,13 @@ struct CompareSet {
   bool RawKept = false;
   // The set was taken from the readers running ahead (line_feed.h).
   bool LinesPrepared = false;
+  // A large buffer the matching of the set is done with, for its listing to
+  // use in place of fresh pages; its contents are left over, not zeroed.
+  struct FreeSpare {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<void, FreeSpare> Spare;
+  std::size_t SpareBytes = 0;
 
   // Every text of the set is done with; the arenas keep their blocks.
   void ResetTexts() {
@@ -121,24 +128,12 @@ struct CompareRun {
     if (i >= v.size()) v.resize(std::max(i, static_cast<std::size_t>((isNew ? NewFile : OldFile).StoredCount)) + 2, nullptr);
     v[i] = p;
   }
-  // A large buffer a step of the run is done with, for a later step to use
-  // in place of fresh pages; its contents are left over, not zeroed.
-  struct FreeSpare {
-    void operator()(void* p) const { std::free(p); }
-  };
-  std::unique_ptr<void, FreeSpare> Spare;
-  std::size_t SpareBytes = 0;
-  // Working space of the listing's re-blanking of comment parts, kept so
-  // that a line costs no allocation.
-  std::vector<char> DpScratch;
-  std::vector<std::pair<int, int>> DpBlanked;
 
   // The moved lines of each set are found beside the compare, before the
   // set is listed (listing_beside.h), not by its matcher.
   bool MovedLinesApart = false;
 
-  // Listing state kept over the compare sets of the run.
-  std::array<std::string, 8> ContextWindow;  // slots 1..7
+  // The lines a line-list listing writes are listed on the New side.
   bool NewSideListing = false;
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit

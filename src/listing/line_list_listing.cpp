@@ -316,6 +316,7 @@ bool LineListLister::ReRead(Side& s, bool taken) {
   TCompareTotals& t = o_.Totals;
   const std::vector<TDpScanState>& before = s.isNew ? run_.Set.NewDpBefore : run_.Set.OldDpBefore;
   const int32_t n = s.F.StoredCount;
+  ReblankSpace space;
   Ticker ticker(run_);
   for (int32_t i = 1; i <= n; ++i) {
     if (Stopped()) return false;
@@ -336,7 +337,7 @@ bool LineListLister::ReRead(Side& s, bool taken) {
         ++(s.isNew ? t.NewDpLines : t.OldDpLines);
       if (!E.ShortLine) {
         const std::size_t k = static_cast<std::size_t>(i);
-        ReblankCommentPart(run_, E, k < before.size() ? before[k] : TDpScanState{});
+        ReblankCommentPart(run_, E, k < before.size() ? before[k] : TDpScanState{}, space);
       }
     }
     if (s.isNew && newCopies_) {
@@ -702,9 +703,9 @@ void LineListLister::Run() {
     // Every copy is written by the New side's reading before the Old side
     // reads one, so left-over bytes of the compare's table do.
     const std::size_t count = static_cast<std::size_t>(run_.NewFile.StoredCount) + 1;
-    if (run_.SpareBytes >= count * sizeof(NewCopy)) {
-      newCopies_.reset(static_cast<NewCopy*>(run_.Spare.release()));
-      run_.SpareBytes = 0;
+    if (run_.Set.SpareBytes >= count * sizeof(NewCopy)) {
+      newCopies_.reset(static_cast<NewCopy*>(run_.Set.Spare.release()));
+      run_.Set.SpareBytes = 0;
     } else {
       newCopies_.reset(static_cast<NewCopy*>(std::calloc(count, sizeof(NewCopy))));
       if (!newCopies_) throw std::bad_alloc();

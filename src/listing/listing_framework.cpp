@@ -207,7 +207,7 @@ void WalkListing(CompareRun& run) {
     WalkSequential(run);
     if (o.Chng && o.InputExhausted) {
       if (o.ChngTrailing) {
-        for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, run.ContextWindow[static_cast<std::size_t>(s)]);
+        for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, o.ContextWindow[static_cast<std::size_t>(s)]);
       } else if (o.ChngSkipping) {
         o.ChngNotShown += o.ChngSavedCount;
         WriteNotShownLine(run);

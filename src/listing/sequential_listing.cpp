@@ -119,17 +119,18 @@ void TakeReadLine(const CompareRun& run, TLineEntry& E, const char* line) {
 
 // The comment part of line k blanked again; a set taken from the readers
 // kept what classifying it blanked.
-void Reblank(CompareRun& run, TLineEntry& E, bool isNew, int32_t k) {
+void Reblank(const CompareRun& run, TLineEntry& E, bool isNew, int32_t k, ReblankSpace& space) {
   const auto i = static_cast<std::size_t>(k);
   if (run.Set.LinesPrepared)
     ReblankStretches(run, E, (isNew ? run.Set.NewBlanked : run.Set.OldBlanked)[i]);
   else
-    ReblankCommentPart(run, E, (isNew ? run.Set.NewDpBefore : run.Set.OldDpBefore)[i]);
+    ReblankCommentPart(run, E, (isNew ? run.Set.NewDpBefore : run.Set.OldDpBefore)[i], space);
 }
 
 void PrePassOld(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   TInputFile& F = run.OldFile;
+  ReblankSpace space;
   int32_t deleteRun = 0;
   for (int32_t k = 1; k <= F.StoredCount; ++k) {
     TLineEntry& E = run.Old(k);
@@ -139,7 +140,7 @@ void PrePassOld(CompareRun& run) {
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) run.SetListText(false, k, SaveRaw(run, E));
       if (E.PartDp) ++o.Totals.OldPartDpLines;
-      if (!E.ShortLine) Reblank(run, E, false, k);
+      if (!E.ShortLine) Reblank(run, E, false, k, space);
     }
     if (E.Matched) {
       deleteRun = 0;
@@ -160,6 +161,7 @@ void PrePassOld(CompareRun& run) {
 void PrePassNew(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   TInputFile& F = run.NewFile;
+  ReblankSpace space;
   int32_t insertRun = 0;
   int32_t matchedRun = 0;
   int32_t lastEqualPartner = 0;
@@ -176,7 +178,7 @@ void PrePassNew(CompareRun& run) {
     if (E.PartDp || E.DpLine) {
       if (!o.Xdpl) run.SetListText(true, k, SaveRaw(run, E));
       if (E.PartDp) ++o.Totals.NewPartDpLines;
-      if (!E.ShortLine) Reblank(run, E, true, k);
+      if (!E.ShortLine) Reblank(run, E, true, k, space);
     }
     if (E.Matched) {
       insertRun = 0;
@@ -519,23 +521,23 @@ void EmitListedLine(CompareRun& run, std::string_view line) {
     return;
   }
   ++o.ChngSavedCount;
-  run.ContextWindow[static_cast<std::size_t>(o.ChngSavedCount)].assign(line.data(), line.size());
+  o.ContextWindow[static_cast<std::size_t>(o.ChngSavedCount)].assign(line.data(), line.size());
   if (!line.empty() && line[0] != ' ') {
     if (o.ChngSkipping && o.ChngNotShown != 0) WriteNotShownLine(run);
-    for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, run.ContextWindow[static_cast<std::size_t>(s)]);
+    for (int32_t s = 1; s <= o.ChngSavedCount; ++s) AddReportLine(run, o.ContextWindow[static_cast<std::size_t>(s)]);
     o.ChngSavedCount = 0;
     o.ChngTrailing = true;
     o.ChngSkipping = false;
     o.ChngNotShown = 0;
   } else if (o.ChngSavedCount == 7) {
     if (o.ChngTrailing) {
-      for (int32_t s = 1; s <= 6; ++s) AddReportLine(run, run.ContextWindow[static_cast<std::size_t>(s)]);
-      std::swap(run.ContextWindow[1], run.ContextWindow[7]);
+      for (int32_t s = 1; s <= 6; ++s) AddReportLine(run, o.ContextWindow[static_cast<std::size_t>(s)]);
+      std::swap(o.ContextWindow[1], o.ContextWindow[7]);
       o.ChngSavedCount = 1;
       o.ChngTrailing = false;
       o.ChngSkipping = true;
     } else {
-      for (int32_t s = 1; s <= 6; ++s) std::swap(run.ContextWindow[static_cast<std::size_t>(s)], run.ContextWindow[static_cast<std::size_t>(s) + 1]);
+      for (int32_t s = 1; s <= 6; ++s) std::swap(o.ContextWindow[static_cast<std::size_t>(s)], o.ContextWindow[static_cast<std::size_t>(s) + 1]);
       o.ChngSavedCount = 6;
       ++o.ChngNotShown;
     }

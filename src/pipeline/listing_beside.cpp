@@ -25,15 +25,32 @@ void CopyForListing(TInputFile& to, TInputFile& from) {
 
 // What the listing's pre-pass counts: every total but the reading's own and
 // the walk's paired changes.
-void TakePrepareState(TCompareOptions& to, const TSetState& from, const TWalkState&) {
+void TakePrepareState(TCompareOptions& to, const TCompareOptions& from) {
   static_cast<TSetTotals&>(to.Totals) = from.Totals;
 }
 
 // What only the listing's walk changes, carried by it from set to set: its
 // state, and the one total it counts.
-void TakeWalkState(TCompareOptions& to, const TSetState& fromSet, const TWalkState& fromWalk) {
-  static_cast<TWalkState&>(to) = fromWalk;
-  static_cast<TWalkTotals&>(to.Totals) = fromSet.Totals;
+void TakeWalkState(TCompareOptions& to, const TCompareOptions& from) {
+  static_cast<TWalkState&>(to) = from;
+  static_cast<TWalkTotals&>(to.Totals) = from.Totals;
+}
+
+// What each step takes with a set: the state the set was read, matched
+// and so far listed with, but for what the step carries itself.
+void TakeForMovedLines(TCompareOptions& to, const TCompareOptions& from) {
+  static_cast<TSetState&>(to) = from;
+  static_cast<TWalkState&>(to) = from;
+}
+void TakeForPrepare(TCompareOptions& to, const TCompareOptions& from) {
+  const TSetTotals own = to.Totals;
+  TakeForMovedLines(to, from);
+  static_cast<TSetTotals&>(to.Totals) = own;
+}
+void TakeForWalk(TCompareOptions& to, const TCompareOptions& from) {
+  const TWalkTotals own = to.Totals;
+  static_cast<TSetState&>(to) = from;
+  static_cast<TWalkTotals&>(to.Totals) = own;
 }
 
 // The moved-line search its matcher left to this step; it changes the
@@ -47,8 +64,6 @@ void FindPendingMovedLines(CompareRun& run) {
   TRunList list;
   FindMovedLines(run, keyHash, list);
 }
-
-void KeepNothing(TCompareOptions&, const TSetState&, const TWalkState&) {}
 
 }  // namespace
 
@@ -107,13 +122,7 @@ void ListingStage::Take(CompareRun& from) {
     static_cast<TRunOptions&>(o) = from.Opt;
     l.SetSize = from.SetSize;
   }
-  // The state the set was read and matched with comes with it, but for
-  // what this step carries from set to set itself.
-  const TSetState ownSet = o;
-  const TWalkState ownWalk = o;
-  static_cast<TSetState&>(o) = from.Opt;
-  static_cast<TWalkState&>(o) = from.Opt;
-  keep_(o, ownSet, ownWalk);
+  take_(o, from.Opt);
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   // The set comes here whole; the one that goes back is the set this step
@@ -193,8 +202,8 @@ void ListingStage::Serve() {
 ListingBeside::ListingBeside(CompareRun& run, SetFeeds* feeds)
     : run_(run),
       feeds_(feeds),
-      walk_(*run.host, run.Tuning, WalkListing, TakeWalkState, nullptr),
-      prepare_(*run.host, run.Tuning, PrepareListing, TakePrepareState, &walk_) {
+      walk_(*run.host, run.Tuning, WalkListing, TakeForWalk, nullptr),
+      prepare_(*run.host, run.Tuning, PrepareListing, TakeForPrepare, &walk_) {
   startsNew_.fill(INT32_MAX);
   startsOld_.fill(INT32_MAX);
   if (feeds == nullptr || !run.host->ListsBeside()) return;
@@ -202,7 +211,7 @@ ListingBeside::ListingBeside(CompareRun& run, SetFeeds* feeds)
   const int steps = active_ ? MovedLineSteps(run) : 0;
   for (int k = 0; k < steps; ++k) {
     moved_.push_back(
-        std::make_unique<ListingStage>(*run.host, run.Tuning, FindPendingMovedLines, KeepNothing, &prepare_, &turns_, k, steps));
+        std::make_unique<ListingStage>(*run.host, run.Tuning, FindPendingMovedLines, TakeForMovedLines, &prepare_, &turns_, k, steps));
     if (!moved_.back()->Begin()) {
       moved_.clear();  // none has taken a set yet
       break;
@@ -259,8 +268,8 @@ void ListingBeside::Finish() {
   run_.MovedLinesApart = false;
   feeds_->NewListedFrom = feeds_->OldListedFrom = INT32_MAX;
   if (walk_.Taken()) {
-    TakePrepareState(run_.Opt, walk_.Options(), walk_.Options());
-    TakeWalkState(run_.Opt, walk_.Options(), walk_.Options());
+    TakePrepareState(run_.Opt, walk_.Options());
+    TakeWalkState(run_.Opt, walk_.Options());
   }
 }
 

@@ -49,13 +49,13 @@ class SetTurns {
 class ListingStage {
  public:
   using Work = void (*)(CompareRun&);
-  // Puts back into the options what this step carries from set to set
-  // itself, from its state before the set came.
-  using Keep = void (*)(TCompareOptions&, const TSetState&, const TWalkState&);
+  // Takes into this step's options, from those a set comes with, what
+  // comes with each set.
+  using TakeState = void (*)(TCompareOptions& to, const TCompareOptions& from);
 
-  ListingStage(CompareHost& host, const CompareTuning& tuning, Work work, Keep keep, ListingStage* next,
+  ListingStage(CompareHost& host, const CompareTuning& tuning, Work work, TakeState take, ListingStage* next,
                SetTurns* turns = nullptr, int64_t first = 0, int64_t count = 1)
-      : run_(host, tuning), work_(work), keep_(keep), next_(next), turns_(turns), set_(first - count), count_(count) {}
+      : run_(host, tuning), work_(work), take_(take), next_(next), turns_(turns), set_(first - count), count_(count) {}
   ~ListingStage();
   ListingStage(const ListingStage&) = delete;
   ListingStage& operator=(const ListingStage&) = delete;
@@ -80,7 +80,7 @@ class ListingStage {
 
   CompareRun run_;
   const Work work_;
-  const Keep keep_;
+  const TakeState take_;
   ListingStage* const next_;
   SetTurns* const turns_;
   int64_t set_;  // the number of the set held
