@@ -33,7 +33,7 @@ void BM_FindMatchingLines(benchmark::State& state) {
   ProcessLines(run);
   const std::vector<TLineEntry> newTable = run.Set.NewLineTable;
   const std::vector<TLineEntry> oldTable = run.Set.OldLineTable;
-  const int32_t newCount = run.NewFile.LineCount, oldCount = run.OldFile.LineCount;
+  const int32_t newCount = run.Set.NewAt.LineCount, oldCount = run.Set.OldAt.LineCount;
   const TDpScanState newDp = run.NewFile.Dp, oldDp = run.OldFile.Dp;
   const bool exhausted = run.Opt.InputExhausted;
 
@@ -41,8 +41,8 @@ void BM_FindMatchingLines(benchmark::State& state) {
     state.PauseTiming();
     run.Set.NewLineTable = newTable;
     run.Set.OldLineTable = oldTable;
-    run.NewFile.LineCount = run.NewFile.StoredCount = newCount;
-    run.OldFile.LineCount = run.OldFile.StoredCount = oldCount;
+    run.Set.NewAt.LineCount = run.Set.NewAt.StoredCount = newCount;
+    run.Set.OldAt.LineCount = run.Set.OldAt.StoredCount = oldCount;
     run.NewFile.Dp = newDp;
     run.OldFile.Dp = oldDp;
     run.Opt.InputExhausted = exhausted;
@@ -51,9 +51,9 @@ void BM_FindMatchingLines(benchmark::State& state) {
     benchmark::DoNotOptimize(run.Set.NewLineTable.data());
   }
   int32_t matched = 0;
-  for (int32_t n = 1; n <= run.NewFile.LineCount; ++n) matched += run.Set.NewLineTable[n].Matched;
+  for (int32_t n = 1; n <= run.Set.NewAt.LineCount; ++n) matched += run.Set.NewLineTable[n].Matched;
   state.counters["set_lines"] = newCount;
-  state.counters["kept_lines"] = run.NewFile.LineCount;
+  state.counters["kept_lines"] = run.Set.NewAt.LineCount;
   state.counters["matched"] = matched;
   state.SetItemsProcessed(state.iterations() * (newCount + oldCount));
   CloseInputFile(run.NewFile);

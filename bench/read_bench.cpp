@@ -32,7 +32,7 @@ void BM_ReadAndKey(benchmark::State& state) {
     benchmark::DoNotOptimize(run.Set.NewLineTable.data());
     benchmark::DoNotOptimize(run.Set.OldLineTable.data());
     bytes += run.NewFile.ConsumedOffset() + run.OldFile.ConsumedOffset();
-    lines += run.NewFile.LineCount + run.OldFile.LineCount;
+    lines += run.Set.NewAt.LineCount + run.Set.OldAt.LineCount;
     FreeLineTexts(run);
   }
   CloseInputFile(run.NewFile);

@@ -244,20 +244,20 @@ inline Reading ReadWhole(const Config& c, const InputFiles& files) {
     CloseInputFile(run.OldFile);
     return r;
   }
-  run.NewFile.StartSkip = run.NewFile.NextStartSkip;
-  run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+  run.Set.NewAt.StartSkip = run.NewFile.NextStartSkip;
+  run.Set.OldAt.StartSkip = run.OldFile.NextStartSkip;
   ReadInput(run);
   ProcessLines(run);
-  auto take = [](const TInputFile& F, const std::vector<TLineEntry>& table, FileLines& out) {
-    out.skip = F.StartSkip;
-    for (int32_t k = 1; k <= F.StoredCount; ++k) {
+  auto take = [](const TSetPositions& at, const std::vector<TLineEntry>& table, FileLines& out) {
+    out.skip = at.StartSkip;
+    for (int32_t k = 1; k <= at.StoredCount; ++k) {
       const TLineEntry& E = table[static_cast<std::size_t>(k)];
       out.dp.push_back(E.DpLine);
       out.compare.push_back(E.DpLine ? std::string() : std::string(E.Text, static_cast<std::size_t>(E.KeyLength)));
     }
   };
-  take(run.NewFile, run.Set.NewLineTable, r.newFile);
-  take(run.OldFile, run.Set.OldLineTable, r.oldFile);
+  take(run.Set.NewAt, run.Set.NewLineTable, r.newFile);
+  take(run.Set.OldAt, run.Set.OldLineTable, r.oldFile);
   r.longest = MaxInt(run.NewFile.Longest, run.OldFile.Longest);
   CloseInputFile(run.NewFile);
   CloseInputFile(run.OldFile);

@@ -80,13 +80,13 @@ class RunFixture : public ::testing::Test {
 
   // One compare set as the driver reads it.
   void ReadSet() {
-    run.NewFile.StartSkip = run.NewFile.NextStartSkip;
-    run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+    run.Set.NewAt.StartSkip = run.NewFile.NextStartSkip;
+    run.Set.OldAt.StartSkip = run.OldFile.NextStartSkip;
     ReadInput(run);
   }
   void NextSet() {
-    run.NewFile.NextStartSkip += run.NewFile.LineCount;
-    run.OldFile.NextStartSkip += run.OldFile.LineCount;
+    run.NewFile.NextStartSkip += run.Set.NewAt.LineCount;
+    run.OldFile.NextStartSkip += run.Set.OldAt.LineCount;
     ReadSet();
   }
 };
@@ -245,10 +245,10 @@ TEST_F(ReadInputTest, IdenticalFilesOf8100LinesGiveSetsOf7999And101) {
   const std::string bytes = Numbered(1, 8100);
   Prepare(bytes, bytes);
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 7999);
-  EXPECT_EQ(run.NewFile.LineCount, 7999);
-  EXPECT_EQ(run.OldFile.StoredCount, 7999);
-  EXPECT_EQ(run.OldFile.LineCount, 7999);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 7999);
+  EXPECT_EQ(run.Set.NewAt.LineCount, 7999);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 7999);
+  EXPECT_EQ(run.Set.OldAt.LineCount, 7999);
   EXPECT_EQ(run.Opt.NewStored, 7999);
   EXPECT_EQ(run.Opt.OldStored, 7999);
   EXPECT_FALSE(run.Opt.LinesDiffer) << "the first set ends at the table limit, every pair identical";
@@ -266,8 +266,8 @@ TEST_F(ReadInputTest, IdenticalFilesOf8100LinesGiveSetsOf7999And101) {
   EXPECT_EQ(run.NewFile.LinesRead, 7999);
 
   NextSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 101);
-  EXPECT_EQ(run.OldFile.StoredCount, 101);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 101);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 101);
   EXPECT_EQ(TextOf(run.New(1)), "line08000") << "the next set begins with file line 8000";
   EXPECT_EQ(TextOf(run.Old(1)), "line08000");
   EXPECT_EQ(TextOf(run.New(101)), "line08100");
@@ -284,16 +284,16 @@ TEST_F(ReadInputTest, IdenticalFilesOf8100LinesGiveSetsOf7999And101) {
 TEST_F(ReadInputTest, NewLongerThanOldByManySets) {
   Prepare(Numbered(1, 8000), Numbered(1, 5));
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 7999);
-  EXPECT_EQ(run.OldFile.StoredCount, 5);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 7999);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 5);
   EXPECT_TRUE(run.Opt.LinesDiffer);
   EXPECT_FALSE(run.Opt.InputExhausted);
   EXPECT_EQ(run.New(8000).Partner, 6);
   EXPECT_EQ(run.Old(6).Partner, 8000);
   NextSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 1);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 1);
   EXPECT_EQ(TextOf(run.New(1)), "line08000");
-  EXPECT_EQ(run.OldFile.StoredCount, 0);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 0);
   EXPECT_TRUE(run.Old(1).Anchor);
   EXPECT_EQ(run.Old(1).Partner, 2);
   EXPECT_TRUE(run.Opt.InputExhausted);
@@ -302,12 +302,12 @@ TEST_F(ReadInputTest, NewLongerThanOldByManySets) {
 TEST_F(ReadInputTest, OldLongerThanNewStopsAtOldTableLimit) {
   Prepare(Numbered(1, 5), Numbered(1, 8000));
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 5);
-  EXPECT_EQ(run.OldFile.StoredCount, 7999);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 5);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 7999);
   EXPECT_FALSE(run.Opt.InputExhausted);
   NextSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 0);
-  EXPECT_EQ(run.OldFile.StoredCount, 1);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 0);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 1);
   EXPECT_EQ(TextOf(run.Old(1)), "line08000");
   EXPECT_TRUE(run.Opt.InputExhausted);
 }
@@ -339,12 +339,12 @@ TEST_F(ReadInputTest, PartCompareTop10Bottom20StoresLines10To20As1To11) {
   EXPECT_EQ(run.NewFile.NextStartSkip, 9);
   EXPECT_EQ(run.OldFile.NextStartSkip, 0);
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 11);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 11);
   EXPECT_EQ(TextOf(run.New(1)), "line00010");
   EXPECT_EQ(TextOf(run.New(11)), "line00020");
   EXPECT_TRUE(run.New(12).Anchor);
   EXPECT_EQ(run.NewFile.LinesRead, 20) << "the bottom line itself is the last line taken";
-  EXPECT_EQ(run.OldFile.StoredCount, 30);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 30);
   EXPECT_TRUE(run.Opt.InputExhausted);
 }
 
@@ -353,7 +353,7 @@ TEST_F(ReadInputTest, PartCompareBottomBeyondFileEnd) {
   host.newBottom = "100";
   Prepare(Numbered(1, 30), Numbered(1, 30), {"Pcmp"});
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 6);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 6);
   EXPECT_EQ(TextOf(run.New(1)), "line00025");
   EXPECT_EQ(TextOf(run.New(6)), "line00030");
 }
@@ -363,8 +363,8 @@ TEST_F(ReadInputTest, PartCompareOldTopAndBottom) {
   host.oldBottom = "3";
   Prepare(Numbered(1, 30), Numbered(1, 30), {"Pcmp"});
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 30);
-  ASSERT_EQ(run.OldFile.StoredCount, 1);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 30);
+  ASSERT_EQ(run.Set.OldAt.StoredCount, 1);
   EXPECT_EQ(TextOf(run.Old(1)), "line00003");
 }
 
@@ -375,7 +375,7 @@ TEST_F(ReadInputTest, CompareColumns3To5) {
   ASSERT_TRUE(run.Opt.CcolActive);
   EXPECT_FALSE(run.Opt.DpActive) << "Dp option None";
   ReadSet();
-  ASSERT_EQ(run.NewFile.StoredCount, 4);
+  ASSERT_EQ(run.Set.NewAt.StoredCount, 4);
   const TLineEntry& a = run.New(1);
   EXPECT_EQ(a.Length, 7);
   EXPECT_EQ(a.CompLength, 3);
@@ -422,7 +422,7 @@ TEST_F(ReadInputTest, CompareColumnsIdentityTestLooksOnlyAtTheColumns) {
   host.ccolStop = "5";
   Prepare(Numbered(1, 8000, "line%05d-new"), Numbered(1, 8000, "line%05d-old"), {"Ccol"});
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 7999);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 7999);
   EXPECT_FALSE(run.Opt.LinesDiffer);
 }
 
@@ -453,7 +453,7 @@ TEST_P(DcobTest, Column7Rule) {
   ASSERT_TRUE(run.Opt.DpActive);
   EXPECT_EQ(run.Opt.CcolActive, mode != "off");
   ReadSet();
-  ASSERT_EQ(run.NewFile.StoredCount, 5);
+  ASSERT_EQ(run.Set.NewAt.StoredCount, 5);
   EXPECT_TRUE(run.New(1).DpLine) << mode << ": 7th character '*'";
   EXPECT_FALSE(run.New(2).DpLine) << mode << ": a line of 5 characters is never a Cobol comment line";
   EXPECT_FALSE(run.New(3).DpLine) << mode;
@@ -601,12 +601,12 @@ TEST_F(ReadInputTest, ReReadingASetGivesTheSameLines) {
   const std::string bytes = Numbered(1, 8100);
   Prepare(bytes, bytes);
   ReadSet();
-  run.NewFile.NextStartSkip += run.NewFile.LineCount;
-  run.OldFile.NextStartSkip += run.OldFile.LineCount;
+  run.NewFile.NextStartSkip += run.Set.NewAt.LineCount;
+  run.OldFile.NextStartSkip += run.Set.OldAt.LineCount;
   ReadSet();
-  ASSERT_EQ(run.NewFile.StoredCount, 101);
+  ASSERT_EQ(run.Set.NewAt.StoredCount, 101);
   ReadSet();
-  ASSERT_EQ(run.NewFile.StoredCount, 101);
+  ASSERT_EQ(run.Set.NewAt.StoredCount, 101);
   EXPECT_EQ(TextOf(run.New(1)), "line08000");
   EXPECT_EQ(run.NewFile.LinesRead, 8100);
   Rewind(run);
@@ -642,15 +642,15 @@ TEST_F(ReadInputTest, PartCompareBottomAcrossSets) {
   const std::string bytes = Numbered(1, 10000);
   Prepare(bytes, bytes, {"Pcmp"});
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 7999);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 7999);
   EXPECT_EQ(TextOf(run.New(1)), "line00005");
   EXPECT_FALSE(run.Opt.InputExhausted);
   NextSet();
   EXPECT_EQ(TextOf(run.New(1)), "line08004");
-  EXPECT_EQ(run.NewFile.StoredCount, 997) << "lines 8004 to 9000";
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 997) << "lines 8004 to 9000";
   EXPECT_EQ(TextOf(run.New(997)), "line09000");
   EXPECT_EQ(run.NewFile.LinesRead, 9000);
-  EXPECT_EQ(run.OldFile.StoredCount, 2001) << "lines 8000 to 10000";
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 2001) << "lines 8000 to 10000";
   EXPECT_TRUE(run.Opt.InputExhausted);
 }
 
@@ -658,8 +658,8 @@ TEST_F(ReadInputTest, PartCompareTopBeyondTheEnd) {
   host.newTop = "50";
   Prepare(Numbered(1, 30), Numbered(1, 30), {"Pcmp"});
   ReadSet();
-  EXPECT_EQ(run.NewFile.StoredCount, 0);
-  EXPECT_EQ(run.OldFile.StoredCount, 30);
+  EXPECT_EQ(run.Set.NewAt.StoredCount, 0);
+  EXPECT_EQ(run.Set.OldAt.StoredCount, 30);
   EXPECT_TRUE(run.Opt.InputExhausted);
   EXPECT_TRUE(run.Opt.LinesDiffer);
 }
@@ -883,8 +883,8 @@ TEST_P(SetSequenceTest, SetsTileTheFile) {
       ReadSet();
     else
       NextSet();
-    const int32_t count = run.NewFile.StoredCount;
-    ASSERT_EQ(count, run.OldFile.StoredCount);
+    const int32_t count = run.Set.NewAt.StoredCount;
+    ASSERT_EQ(count, run.Set.OldAt.StoredCount);
     for (int32_t k = 1; k <= count; ++k) got.push_back(TextOf(run.New(k)));
     // The listing re-reads the set after a Rewind: the same lines again.
     Rewind(run);

@@ -198,8 +198,8 @@ TEST(MovedListing, BlockFromTheEndListedAtBothPlaces) {
 class Tables {
  public:
   Tables(const std::vector<std::string>& newLines, const std::vector<std::string>& oldLines) : run_(host_) {
-    Fill(run_.Set.NewLineTable, run_.NewFile, newLines);
-    Fill(run_.Set.OldLineTable, run_.OldFile, oldLines);
+    Fill(run_.Set.NewLineTable, run_.Set.NewAt, newLines);
+    Fill(run_.Set.OldLineTable, run_.Set.OldAt, oldLines);
     run_.Set.NewLineTable[newLines.size() + 1].Partner = static_cast<int32_t>(oldLines.size()) + 1;
     run_.Set.OldLineTable[oldLines.size() + 1].Partner = static_cast<int32_t>(newLines.size()) + 1;
     run_.Opt.Fmvl = true;
@@ -214,7 +214,7 @@ class Tables {
 
   std::vector<Pair> Moved() {
     std::vector<Pair> out;
-    for (int32_t n = 1; n <= run_.NewFile.LineCount; ++n) {
+    for (int32_t n = 1; n <= run_.Set.NewAt.LineCount; ++n) {
       const TLineEntry& E = run_.New(n);
       if (!E.Moved) continue;
       out.emplace_back(n, E.Partner);
@@ -225,7 +225,7 @@ class Tables {
   }
 
  private:
-  void Fill(std::vector<TLineEntry>& table, TInputFile& F, const std::vector<std::string>& lines) {
+  void Fill(std::vector<TLineEntry>& table, TSetPositions& at, const std::vector<std::string>& lines) {
     table.assign(lines.size() + 2, TLineEntry{});
     for (std::size_t k = 0; k < lines.size(); ++k) {
       texts_.emplace_back(lines[k].begin(), lines[k].end());
@@ -236,7 +236,7 @@ class Tables {
       SqueezeAndKey(E, E.Length);
     }
     table[lines.size() + 1].Anchor = true;
-    F.LineCount = F.StoredCount = static_cast<int32_t>(lines.size());
+    at.LineCount = at.StoredCount = static_cast<int32_t>(lines.size());
   }
 
   FakeHost host_;

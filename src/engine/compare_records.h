@@ -76,12 +76,9 @@ struct TInputFile {
   int32_t LineLength = 0;
   int32_t LinesRead = 0;
   int32_t Longest = 0;
-  int32_t LineCount = 0;
-  int32_t StoredCount = 0;
   int32_t BufRemaining = 0;
   int32_t BufPos = 0;
-  int32_t NextStartSkip = 0;
-  int32_t StartSkip = 0;
+  int32_t NextStartSkip = 0;  // where the next set starts (its StartSkip)
 
   // Reading state below is ours, not part of the classic record.
   int64_t BufFileOffset = 0; // file offset of ReadBuffer[0]
@@ -91,12 +88,20 @@ struct TInputFile {
   std::vector<int64_t> LineOffsets;
   int64_t ConsumedOffset() const { return BufFileOffset + BufPos; }
   // Size and modification time as last seen, to notice the file changing
-  // under the run; Changed stays set once it has. From line LostFrom of the
-  // current set on (0: none) the file no longer gave the lines the compare
-  // read, so the listing shows them blank and takes no decision on them.
+  // under the run; Changed stays set once it has.
   int64_t SeenSize = 0;
   int64_t SeenModTimeNs = 0;
   bool Changed = false;
+};
+
+// Where one compare set lies in one file; it goes with the set.
+struct TSetPositions {
+  int32_t StartSkip = 0;    // lines of the file before the set
+  int32_t LineCount = 0;
+  int32_t StoredCount = 0;
+  // From line LostFrom of the set on (0: none) the file no longer gave the
+  // lines the compare read, so the listing shows them blank and takes no
+  // decision on them.
   int32_t LostFrom = 0;
   bool LineLost(int32_t k) const { return LostFrom > 0 && k >= LostFrom; }
 };

@@ -337,16 +337,17 @@ void RewindFile(CompareRun& run, TInputFile& F) {
   // may no longer be what the compare read (and a second pass over a set
   // found changed reads none of them); one seen before the set is read
   // only makes the run's sets disagree, which the warning reports.
+  TSetPositions& at = run.At(F);
   const bool changed = LookForChange(F);
   if (changed) F.Changed = true;
   if (!run.Opt.ListingPhase)
-    F.LostFrom = 0;
-  else if (changed || F.LostFrom > 0)
-    F.LostFrom = 1;
+    at.LostFrom = 0;
+  else if (changed || at.LostFrom > 0)
+    at.LostFrom = 1;
   F.AtEof = false;
   F.BufRemaining = 0;
   F.LinesRead = 0;
-  const int32_t skip = F.StartSkip;
+  const int32_t skip = at.StartSkip;
   const int32_t rel = skip - F.CheckpointBase;
   if (F.CheckpointBase >= 0 && rel >= 0 && rel < static_cast<int32_t>(F.LineOffsets.size())) {
     // Every line before the set was read before: seek past them instead.
@@ -498,19 +499,19 @@ bool ReadWholeFilesApart(CompareRun& run) {
   if (oldSide.joinable()) oldSide.join();
   if (failure) std::rethrow_exception(failure);
   o.LinesDiffer = true;
-  run.NewFile.LineCount = run.NewFile.StoredCount = j;
-  run.OldFile.LineCount = run.OldFile.StoredCount = i;
+  run.Set.NewAt.LineCount = run.Set.NewAt.StoredCount = j;
+  run.Set.OldAt.LineCount = run.Set.OldAt.StoredCount = i;
   return true;
 }
 
 // In place of Rewind when a feed serves F: the lines are not read again,
 // only the change check and the reading position are as Rewind leaves them.
-void RewindFed(TInputFile& F, LineFeed& feed, int32_t listedFrom) {
+void RewindFed(TInputFile& F, TSetPositions& at, LineFeed& feed, int32_t listedFrom) {
   if (LookForChange(F)) F.Changed = true;
-  F.LostFrom = 0;
+  at.LostFrom = 0;
   F.AtEof = false;
-  F.LinesRead = F.StartSkip;
-  feed.Release(MinInt(F.StartSkip, listedFrom));
+  F.LinesRead = at.StartSkip;
+  feed.Release(MinInt(at.StartSkip, listedFrom));
 }
 
 // The lines of a set from F's feed into table[1..], at most `limit`, as the
@@ -599,11 +600,13 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   TCompareOptions& o = run.Opt;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
+  TSetPositions& NA = run.Set.NewAt;
+  TSetPositions& OA = run.Set.OldAt;
   o.ListingPhase = false;
   run.Set.RawKept = !o.Xtab;
   const bool fed = feeds != nullptr;
-  const int32_t usedNew = MaxInt(NF.StoredCount, o.NewStored);
-  const int32_t usedOld = MaxInt(OF.StoredCount, o.OldStored);
+  const int32_t usedNew = MaxInt(NA.StoredCount, o.NewStored);
+  const int32_t usedOld = MaxInt(OA.StoredCount, o.OldStored);
   // Fed lines are copied whole over their entries: only the unused entry 0
   // and what lies beyond the new set are cleared then, once its size is known.
   for (auto [table, used] : {std::pair{&run.Set.NewLineTable, usedNew}, std::pair{&run.Set.OldLineTable, usedOld}}) {
@@ -614,8 +617,8 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   }
   run.Set.LinesPrepared = fed;
   if (fed) {
-    RewindFed(NF, *feeds->New, feeds->NewListedFrom);
-    RewindFed(OF, *feeds->Old, feeds->OldListedFrom);
+    RewindFed(NF, NA, *feeds->New, feeds->NewListedFrom);
+    RewindFed(OF, OA, *feeds->Old, feeds->OldListedFrom);
   } else {
     Rewind(run);
   }
@@ -629,8 +632,8 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
     if (presize > 0 && table->size() < static_cast<std::size_t>(presize) + 3)
       table->resize(static_cast<std::size_t>(presize) + 3);
   }
-  NF.CheckpointBase = NF.StartSkip;
-  OF.CheckpointBase = OF.StartSkip;
+  NF.CheckpointBase = NA.StartSkip;
+  OF.CheckpointBase = OA.StartSkip;
   // Where each line starts is what a later set rewinds to; a set of all
   // lines has no later set, and its own start is enough for the listing.
   RecordLineStart(NF, 0);
@@ -651,8 +654,8 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
     ClearTableFrom(run.Set.NewLineTable, j + 1, usedNew);
     ClearTableFrom(run.Set.OldLineTable, i + 1, usedOld);
   } else if (ReadWholeFilesApart(run)) {
-    j = NF.StoredCount;
-    i = OF.StoredCount;
+    j = NA.StoredCount;
+    i = OA.StoredCount;
   }
   while (!fed && !(NF.AtEof && OF.AtEof)) {
     const bool newFull = limit > 0 && j + 1 > limit;
@@ -691,8 +694,8 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
       o.LinesDiffer =
           StepDiffers(o, NF, OF, run.Set.NewLineTable[j].CompLength, i > 0 ? run.Set.OldLineTable[i].CompLength : 0);
   }
-  NF.LineCount = NF.StoredCount = j;
-  OF.LineCount = OF.StoredCount = i;
+  NA.LineCount = NA.StoredCount = j;
+  OA.LineCount = OA.StoredCount = i;
   o.NewStored = j;
   o.OldStored = i;
   EnsureTable(run.Set.NewLineTable, j + 1, NF, limit);
@@ -720,12 +723,13 @@ void RewindForListing(CompareRun& run) {
   }
   for (TInputFile* F : {&run.NewFile, &run.OldFile}) {
     F->AtEof = false;
-    F->LinesRead = F->StartSkip;
+    F->LinesRead = run.At(*F).StartSkip;
   }
 }
 
 const char* ReReadFromFile(CompareRun& run, TInputFile& F, int32_t length) {
-  if (F.LostFrom == 0) {
+  TSetPositions& at = run.At(F);
+  if (at.LostFrom == 0) {
     const int32_t longest = F.Longest;
     const bool premature = F.PrematureEof;
     ReadLine(run, F);
@@ -734,7 +738,7 @@ const char* ReReadFromFile(CompareRun& run, TInputFile& F, int32_t length) {
     F.Longest = longest;
     F.PrematureEof = premature;
     if (!F.AtEof) --F.LinesRead;  // counted once below
-    F.LostFrom = F.LinesRead - F.StartSkip + 1;
+    at.LostFrom = F.LinesRead - at.StartSkip + 1;
     F.Changed = true;
   }
   F.AtEof = false;
@@ -951,7 +955,7 @@ namespace {
 void ProcessProgress(CompareRun& run, bool isNew, int32_t k) {
   run.host->InvertImages();
   if (isNew)
-    run.Status("Procesing New File Line = %d up to Line = %d", k, run.NewFile.StoredCount);
+    run.Status("Procesing New File Line = %d up to Line = %d", k, run.Set.NewAt.StoredCount);
   else
     run.Status("Procesing Old File Lines %d", k);
   run.host->ProcessEvents();
@@ -963,9 +967,10 @@ void ProcessTable(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& table
   // Without a Don't-process option the scan state never leaves its start,
   // so there is nothing to remember per line.
   const bool keepState = o.AnyDpOption();
-  if (keepState && before.size() < static_cast<std::size_t>(F.LineCount) + 2)
-    before.resize(static_cast<std::size_t>(F.LineCount) + 2);
-  for (int32_t k = 1; k <= F.LineCount; ++k) {
+  const int32_t count = run.At(F).LineCount;
+  if (keepState && before.size() < static_cast<std::size_t>(count) + 2)
+    before.resize(static_cast<std::size_t>(count) + 2);
+  for (int32_t k = 1; k <= count; ++k) {
     if (k % 100 == 0 && run.host->ProgressEnabled()) ProcessProgress(run, isNew, k);
     TLineEntry& E = table[static_cast<std::size_t>(k)];
     if (keepState) before[static_cast<std::size_t>(k)] = F.Dp;
@@ -999,7 +1004,7 @@ constexpr int32_t kNormaliseChunk = 4096;
 bool NormaliseInParallel(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
   if (o.DpActive || o.AnyDpOption()) return false;
-  const int32_t lines = run.NewFile.LineCount + run.OldFile.LineCount;
+  const int32_t lines = run.Set.NewAt.LineCount + run.Set.OldAt.LineCount;
   const unsigned cores = std::thread::hardware_concurrency();
   const int32_t workers = static_cast<int32_t>(std::min<unsigned>(cores == 0 ? 1 : cores, 4)) - 1;
   if (workers < 1 || lines < 4 * kNormaliseChunk) return false;
@@ -1010,8 +1015,8 @@ bool NormaliseInParallel(CompareRun& run) {
     bool isNew;
   };
   std::vector<Chunk> chunks;
-  for (auto [table, count, isNew] : {std::tuple{&run.Set.NewLineTable, run.NewFile.LineCount, true},
-                                     std::tuple{&run.Set.OldLineTable, run.OldFile.LineCount, false}})
+  for (auto [table, count, isNew] : {std::tuple{&run.Set.NewLineTable, run.Set.NewAt.LineCount, true},
+                                     std::tuple{&run.Set.OldLineTable, run.Set.OldAt.LineCount, false}})
     for (int32_t k = 1; k <= count; k += kNormaliseChunk)
       chunks.push_back({table, k, std::min(count + 1, k + kNormaliseChunk), isNew});
   std::atomic<std::size_t> next{0};
@@ -1040,7 +1045,7 @@ void ProcessLines(CompareRun& run) {
   if (run.Set.LinesPrepared) {
     // The feed has done the work; what the window shows stays the same.
     if (!run.host->ProgressEnabled()) return;
-    for (auto [count, isNew] : {std::pair{run.NewFile.LineCount, true}, std::pair{run.OldFile.LineCount, false}})
+    for (auto [count, isNew] : {std::pair{run.Set.NewAt.LineCount, true}, std::pair{run.Set.OldAt.LineCount, false}})
       for (int32_t k = 100; k <= count; k += 100) ProcessProgress(run, isNew, k);
     return;
   }

@@ -30,8 +30,8 @@ namespace {
 
 // Remembers where the lines after StartSkip begin, so that the listing's
 // Rewind seeks there instead of reading the skipped lines again.
-void RememberListStart(TInputFile& F) {
-  F.CheckpointBase = F.StartSkip;
+void RememberListStart(TInputFile& F, const TSetPositions& at) {
+  F.CheckpointBase = at.StartSkip;
   F.LineOffsets.assign(1, F.ConsumedOffset());
 }
 
@@ -206,17 +206,18 @@ bool ProcessList(CompareRun& run, TInputFile& F, std::vector<TLineEntry>& list,
   CompareHost& host = *run.host;
   // Without keying there is no Dp option: every line is classified from
   // the start state, which the listing takes for a line past `before`.
+  const int32_t count = run.At(F).LineCount;
   if (key)
-    before.assign(static_cast<std::size_t>(F.LineCount) + 2, TDpScanState{});
+    before.assign(static_cast<std::size_t>(count) + 2, TDpScanState{});
   else
     before.clear();
-  for (int32_t k = 1; k <= F.LineCount; ++k) {
+  for (int32_t k = 1; k <= count; ++k) {
     if (host.StopRequested()) return false;
     if (host.ProgressEnabled() && k % (isNew ? 100 : 400) == 0) {
       if (isNew)
-        run.Status("Processing Data New File Line = %d  UpTo Line = %d .", k, run.NewFile.StoredCount);
+        run.Status("Processing Data New File Line = %d  UpTo Line = %d .", k, run.Set.NewAt.StoredCount);
       else
-        run.Status("Processing Data Old File Line = %d  UpTo Line = %d .", k, run.OldFile.StoredCount);
+        run.Status("Processing Data Old File Line = %d  UpTo Line = %d .", k, run.Set.OldAt.StoredCount);
       host.InvertImages();
       host.ProcessEvents();
     }
@@ -239,8 +240,8 @@ void StartListReading(CompareRun& run) {
   // bytes of the first unless it keeps TABs, and is then served from memory.
   run.Set.RawKept = !run.Opt.Xtab;
   Rewind(run);
-  RememberListStart(run.NewFile);
-  RememberListStart(run.OldFile);
+  RememberListStart(run.NewFile, run.Set.NewAt);
+  RememberListStart(run.OldFile, run.Set.OldAt);
   run.Set.NewLineTable.assign(1, TLineEntry{});
   run.Set.OldLineTable.assign(1, TLineEntry{});
 }
@@ -289,8 +290,8 @@ void ReadLineLists(CompareRun& run) {
       o.LinesDiffer = StepDiffers(o, NF, OF, NL[static_cast<std::size_t>(j)].CompLength,
                                   OL[static_cast<std::size_t>(i)].CompLength);
   }
-  NF.LineCount = NF.StoredCount = j;
-  OF.LineCount = OF.StoredCount = i;
+  run.Set.NewAt.LineCount = run.Set.NewAt.StoredCount = j;
+  run.Set.OldAt.LineCount = run.Set.OldAt.StoredCount = i;
   o.NewStored = j;
   o.OldStored = i;
   NL.emplace_back();  // end entries
@@ -318,7 +319,7 @@ namespace {
 // their chain with the end entry: MatchNewLines marks the chains it reaches.
 void IndexOldLinesInTurn(CompareRun& run, TextTable& lowest) {
   std::vector<TLineEntry>& OL = run.Set.OldLineTable;
-  const int32_t m = run.OldFile.LineCount;
+  const int32_t m = run.Set.OldAt.LineCount;
   const int32_t oldEnd = m + 1;
   auto Old = [&](int32_t k) -> TLineEntry& { return OL[static_cast<std::size_t>(k)]; };
   constexpr int kBatch = TextTable::kBatch;
@@ -365,7 +366,7 @@ constexpr int kMostIndexParts = 4;
 // hashes crowd one part (nothing is entered then).
 bool IndexOldLinesInParts(CompareRun& run, TextTable& lowest, int parts) {
   std::vector<TLineEntry>& OL = run.Set.OldLineTable;
-  const int32_t m = run.OldFile.LineCount;
+  const int32_t m = run.Set.OldAt.LineCount;
   const int32_t oldEnd = m + 1;
   constexpr uint8_t kNoPart = 0xFF;  // a Dp line
   lowest.SetParts(parts);
@@ -479,7 +480,7 @@ bool IndexOldLinesInParts(CompareRun& run, TextTable& lowest, int parts) {
 }
 
 void IndexOldLines(CompareRun& run, TextTable& lowest) {
-  const int parts = run.OldFile.LineCount < kIndexInPartsAbove
+  const int parts = run.Set.OldAt.LineCount < kIndexInPartsAbove
                         ? 1
                         : static_cast<int>(std::bit_floor(std::clamp(std::thread::hardware_concurrency(), 1u,
                                                                      static_cast<unsigned>(kMostIndexParts))));
@@ -524,7 +525,7 @@ constexpr int32_t kSplitLookUpLines = 1 << 16;
 
 void LookUpAllNewLines(CompareRun& run, const TextTable& lowest) {
   std::vector<TLineEntry>& NL = run.Set.NewLineTable;
-  const int32_t n = run.NewFile.LineCount;
+  const int32_t n = run.Set.NewAt.LineCount;
   const int parts = n < kSplitLookUpLines ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const int32_t share = n / parts + 1;
   RunInParts(parts, [&](int p) { LookUpNewLines(NL, lowest, p * share + 1, MinInt((p + 1) * share, n)); });
@@ -536,8 +537,8 @@ void MatchNewLines(CompareRun& run, TextTable& lowest) {
   CompareHost& host = *run.host;
   std::vector<TLineEntry>& NL = run.Set.NewLineTable;
   std::vector<TLineEntry>& OL = run.Set.OldLineTable;
-  const int32_t n = run.NewFile.LineCount;
-  const int32_t m = run.OldFile.LineCount;
+  const int32_t n = run.Set.NewAt.LineCount;
+  const int32_t m = run.Set.OldAt.LineCount;
   const int32_t newEnd = n + 1;
   const int32_t oldEnd = m + 1;
   auto New = [&](int32_t k) -> TLineEntry& { return NL[static_cast<std::size_t>(k)]; };
@@ -548,7 +549,7 @@ void MatchNewLines(CompareRun& run, TextTable& lowest) {
   for (int32_t i = 1; i <= n; ++i) {
     if (host.StopRequested()) return;
     if (host.ProgressEnabled() && i % 400 == 0) {
-      run.Status("Finding Matching Lines New Line = %d UpTo Line = %d .", i, run.NewFile.StoredCount);
+      run.Status("Finding Matching Lines New Line = %d UpTo Line = %d .", i, run.Set.NewAt.StoredCount);
       host.InvertImages();
       host.ProcessEvents();
     }
@@ -609,7 +610,7 @@ void MatchNewLines(CompareRun& run, TextTable& lowest) {
 }  // namespace
 
 void MatchLineLists(CompareRun& run) {
-  TextTable lowest(run.OldFile.LineCount);
+  TextTable lowest(run.Set.OldAt.LineCount);
   IndexOldLines(run, lowest);
   MatchNewLines(run, lowest);
   lowest.GiveSlotsTo(run);
@@ -856,7 +857,7 @@ bool ReadOldListAlone(CompareRun& run, std::unique_ptr<TextTable>& index, const 
   const int32_t i = ReadKeyedList(
       run, OF, OL, run.Set.OldListArena, run.Set.OldHalfArena, o.PcmpOld ? o.PcmpOldBottom : 0,
       [&] { return cancelled = cancel.load(std::memory_order_relaxed); }, [](int32_t) {});
-  OF.LineCount = OF.StoredCount = i;
+  run.Set.OldAt.LineCount = run.Set.OldAt.StoredCount = i;
   if (cancelled) return false;
   run.Set.OldDpBefore.clear();  // no Dp option: as ProcessList leaves it unkeyed
   if (maker.joinable()) maker.join();
@@ -917,7 +918,7 @@ void OverlappedListSteps(CompareRun& run) {
   const int32_t j = ReadKeyedList(
       run, NF, NL, run.Set.Arena, run.Set.NewHalfArena, o.PcmpNew ? o.PcmpNewBottom : 0,
       [&host] { return host.StopRequested(); }, [&run](int32_t count) { ReadListProgress(run, count); });
-  NF.LineCount = NF.StoredCount = j;
+  run.Set.NewAt.LineCount = run.Set.NewAt.StoredCount = j;
   o.NewStored = j;
   const bool newRead = NF.AtEof;
   // The keying's progress texts and stop test, the keying itself done.
@@ -926,7 +927,7 @@ void OverlappedListSteps(CompareRun& run) {
   if (oldSide.joinable()) oldSide.join();
   if (failure) std::rethrow_exception(failure);
 
-  const int32_t i = OF.StoredCount;
+  const int32_t i = run.Set.OldAt.StoredCount;
   o.OldStored = i;
   NL.emplace_back();  // end entries
   NL.back().Partner = i;

@@ -301,8 +301,8 @@ bool LineMatcher::BucketsCrowded(int32_t oldEnd) const {
 }
 
 void LineMatcher::Run() {
-  newCount_ = run_.NewFile.LineCount;
-  oldCount_ = run_.OldFile.LineCount;
+  newCount_ = run_.Set.NewAt.LineCount;
+  oldCount_ = run_.Set.OldAt.LineCount;
   Setup();
   if (carry_ != nullptr) carry_->NoteCut(newCount_, newCount_);  // until CutSetAfter says otherwise
   if (newCount_ < 1 || oldCount_ < 1) return;
@@ -492,7 +492,7 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
 }
 
 bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
-  if (n + 6 > run_.NewFile.LineCount || o + 6 > run_.OldFile.LineCount) return false;
+  if (n + 6 > run_.Set.NewAt.LineCount || o + 6 > run_.Set.OldAt.LineCount) return false;
   static constexpr int kGapPatterns[8][2] = {{1, 1}, {1, 0}, {0, 1}, {2, 2}, {2, 0}, {0, 2}, {2, 1}, {1, 2}};
   // By rank (the classes exist before the first sweep): the first non-Dp
   // line at or after index i has the rank of the number of non-Dp lines
@@ -672,13 +672,13 @@ void LineMatcher::ResortRun(int32_t k) {
 }
 
 void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
-  auto cut = [](std::vector<TLineEntry>& table, TInputFile& F, std::vector<TDpScanState>& before,
-                    int32_t keep, int32_t partner, bool clearSettled) {
-    const int32_t stored = F.StoredCount;
+  auto cut = [](std::vector<TLineEntry>& table, TInputFile& F, TSetPositions& at, std::vector<TDpScanState>& before,
+                int32_t keep, int32_t partner, bool clearSettled) {
+    const int32_t stored = at.StoredCount;
     if (keep < stored && static_cast<std::size_t>(keep) + 1 < before.size())  // kept only with a Dp option
       F.Dp = before[static_cast<std::size_t>(keep) + 1];
     for (int32_t k = keep + 2; k <= stored + 1; ++k) table[static_cast<std::size_t>(k)] = TLineEntry{};
-    F.LineCount = F.StoredCount = keep;
+    at.LineCount = at.StoredCount = keep;
     TLineEntry& S = table[static_cast<std::size_t>(keep) + 1];
     S.Text = nullptr;
     S.Matched = S.Reformat = S.DpLine = S.PartDp = S.Moved = false;
@@ -689,9 +689,9 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
     S.Partner = partner;
   };
   if (carry_ != nullptr) carry_->NoteCut(n, newCount_);
-  cut(N_, run_.NewFile, run_.Set.NewDpBefore, n, o + 1, true);
+  cut(N_, run_.NewFile, run_.Set.NewAt, run_.Set.NewDpBefore, n, o + 1, true);
   newCount_ = n;
-  cut(O_, run_.OldFile, run_.Set.OldDpBefore, o, n + 1, false);
+  cut(O_, run_.OldFile, run_.Set.OldAt, run_.Set.OldDpBefore, o, n + 1, false);
   oldCount_ = o;
   if (classesBuilt_) CutRanks();
 }
@@ -883,7 +883,7 @@ int32_t MatchCarry::Number(const TLineEntry& E, bool isNew, int32_t line, const 
 bool MatchCarry::Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t newCount,
                       const std::vector<TLineEntry>& O, int32_t oldCount, int32_t oldEnd, EqualOldLines& equal,
                       std::vector<int32_t>& first) {
-  const int32_t newFirst = run.NewFile.StartSkip + 1, oldFirst = run.OldFile.StartSkip + 1;
+  const int32_t newFirst = run.Set.NewAt.StartSkip + 1, oldFirst = run.Set.OldAt.StartSkip + 1;
   const auto shared = [](const Side& side, int32_t from, int32_t count) {
     return MaxInt(0, MinInt(side.first + side.count, from + count) - MaxInt(side.first, from));
   };

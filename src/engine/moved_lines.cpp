@@ -24,8 +24,8 @@ class MovedLineFinder {
         O_(run.Set.OldLineTable),
         keyHash_(keyHash),
         list_(list),
-        newCount_(run.NewFile.LineCount),
-        oldCount_(run.OldFile.LineCount) {}
+        newCount_(run.Set.NewAt.LineCount),
+        oldCount_(run.Set.OldAt.LineCount) {}
 
   void Run();
 

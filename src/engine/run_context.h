@@ -81,6 +81,9 @@ struct CompareSet {
   bool RawKept = false;
   // The set was taken from the readers running ahead (line_feed.h).
   bool LinesPrepared = false;
+  // Where the set lies in each file.
+  TSetPositions NewAt;
+  TSetPositions OldAt;
   // A large buffer the matching of the set is done with, for its listing to
   // use in place of fresh pages; its contents are left over, not zeroed.
   struct FreeSpare {
@@ -125,7 +128,7 @@ struct CompareRun {
   void SetListText(bool isNew, int32_t k, char* p) {
     std::vector<char*>& v = isNew ? Set.NewListText : Set.OldListText;
     const auto i = static_cast<std::size_t>(k);
-    if (i >= v.size()) v.resize(std::max(i, static_cast<std::size_t>((isNew ? NewFile : OldFile).StoredCount)) + 2, nullptr);
+    if (i >= v.size()) v.resize(std::max(i, static_cast<std::size_t>((isNew ? Set.NewAt : Set.OldAt).StoredCount)) + 2, nullptr);
     v[i] = p;
   }
 
@@ -138,11 +141,15 @@ struct CompareRun {
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
 
+  // The positions of the set in F, one of the run's two files.
+  TSetPositions& At(const TInputFile& F) { return &F == &NewFile ? Set.NewAt : Set.OldAt; }
+  const TSetPositions& At(const TInputFile& F) const { return &F == &NewFile ? Set.NewAt : Set.OldAt; }
+
   TLineEntry& New(int32_t i) { return Set.NewLineTable[i]; }
   TLineEntry& Old(int32_t i) { return Set.OldLineTable[i]; }
 
   int32_t NextNonDpNew(int32_t i) const {
-    if (i > NewFile.StoredCount) return NewFile.LineCount + 1;
+    if (i > Set.NewAt.StoredCount) return Set.NewAt.LineCount + 1;
     if (!Opt.DpActive) return i;
     while (Set.NewLineTable[i].DpLine) ++i;
     return i;

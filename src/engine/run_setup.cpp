@@ -177,6 +177,7 @@ void PrepareRun(CompareRun& run) {
   run.Opt = TCompareOptions{};
   run.NewFile = TInputFile{};
   run.OldFile = TInputFile{};
+  run.Set.NewAt = run.Set.OldAt = TSetPositions{};
   run.Set.NewLineTable.assign(16, TLineEntry{});
   run.Set.OldLineTable.assign(16, TLineEntry{});
   run.Set.NewDpBefore.clear();

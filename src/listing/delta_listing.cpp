@@ -26,8 +26,8 @@ void WriteBlockCounts(CompareRun& run, int32_t m, int32_t i, int32_t d, int32_t 
 // an insert run and a delete run. Ovsum only counts.
 void WalkDelta(CompareRun& run) {
   TCompareOptions& o = run.Opt;
-  const int32_t NS = run.NewFile.StoredCount;
-  const int32_t OS = run.OldFile.StoredCount;
+  const int32_t NS = run.Set.NewAt.StoredCount;
+  const int32_t OS = run.Set.OldAt.StoredCount;
   auto nextNew = [&](int32_t i) { return run.NextNonDpNew(i + 1); };
   auto nextOld = [&](int32_t i) { return run.NextNonDpOld(i + 1); };
   int32_t n = run.NextNonDpNew(1);

@@ -43,6 +43,7 @@ constexpr std::string_view kRuler =
 struct alignas(128) Side {
   bool isNew;
   TInputFile& F;
+  TSetPositions& at;  // where the list lies in F
   std::vector<TLineEntry>& L;
   int32_t skip;         // this file's StartSkip: position + skip = line number
   int32_t partnerSkip;  // the other file's StartSkip
@@ -147,9 +148,9 @@ class LineListLister {
   explicit LineListLister(CompareRun& run)
       : run_(run),
         o_(run.Opt),
-        new_{true, run.NewFile, run.Set.NewLineTable, run.NewFile.StartSkip, run.OldFile.StartSkip,
+        new_{true, run.NewFile, run.Set.NewAt, run.Set.NewLineTable, run.Set.NewAt.StartSkip, run.Set.OldAt.StartSkip,
              run.host->ResultList1()},
-        old_{false, run.OldFile, run.Set.OldLineTable, run.OldFile.StartSkip, run.NewFile.StartSkip,
+        old_{false, run.OldFile, run.Set.OldAt, run.Set.OldLineTable, run.Set.OldAt.StartSkip, run.Set.NewAt.StartSkip,
              run.host->ResultList2()} {
     rulerWidth_ = MaxInt(MaxInt(o_.Totals.NewLongest, o_.Totals.OldLongest), 30) + 4;
     width_ = MinInt(rulerWidth_ - 4, 80);
@@ -169,7 +170,7 @@ class LineListLister {
   void PrefetchPartner(Side& s, int32_t i);
   bool SameAsNewLine(const TLineEntry& E);
   bool CanOverlapReRead() const {
-    return !o_.DpActive && run_.OldFile.StoredCount >= kOverlapLines;
+    return !o_.DpActive && run_.Set.OldAt.StoredCount >= kOverlapLines;
   }
   void ListLong(Side& s);
   void ListDelta(Side& s);
@@ -212,7 +213,7 @@ class LineListLister {
 
 // Matching was skipped for files without a difference: line i is line i.
 void LineListLister::PairIdentical() {
-  const int32_t n = MinInt(run_.NewFile.LineCount, run_.OldFile.LineCount);
+  const int32_t n = MinInt(run_.Set.NewAt.LineCount, run_.Set.OldAt.LineCount);
   for (int32_t i = 1; i <= n; ++i) {
     new_.At(i).Matched = true;
     new_.At(i).Partner = i;
@@ -236,8 +237,8 @@ void LineListLister::WriteHeading() {
 // cache misses overlap instead of costing one after the other.
 void LineListLister::PrefetchPartner(Side& s, int32_t i) {
   constexpr int32_t kAhead = 16;
-  const int32_t n = s.F.StoredCount;
-  const int32_t newCount = run_.NewFile.StoredCount;
+  const int32_t n = s.at.StoredCount;
+  const int32_t newCount = run_.Set.NewAt.StoredCount;
   if (newCopies_) {
     if (i + kAhead > n) return;
     const int32_t p = s.At(i + kAhead).Partner;
@@ -282,7 +283,7 @@ bool LineListLister::ReReadOverlapped() {
   try {
     oldSide = std::thread([&] {
       try {
-        const int32_t n = old_.F.StoredCount;
+        const int32_t n = old_.at.StoredCount;
         for (int32_t i = 1; i <= n && !cancel.load(std::memory_order_relaxed); ++i) {
           TLineEntry& E = old_.At(i);
           const char* line = ReReadLine(run_, old_.F, i);
@@ -315,7 +316,7 @@ bool LineListLister::ReReadOverlapped() {
 bool LineListLister::ReRead(Side& s, bool taken) {
   TCompareTotals& t = o_.Totals;
   const std::vector<TDpScanState>& before = s.isNew ? run_.Set.NewDpBefore : run_.Set.OldDpBefore;
-  const int32_t n = s.F.StoredCount;
+  const int32_t n = s.at.StoredCount;
   ReblankSpace space;
   Ticker ticker(run_);
   for (int32_t i = 1; i <= n; ++i) {
@@ -369,8 +370,8 @@ void LineListLister::Count(Side& s, int32_t i, TCompareTotals& t) {
     ++t.Deleted;
   } else {
     // A line not read again keeps the compare's match.
-    if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.NewFile.StoredCount && !s.F.LineLost(i) &&
-        !run_.NewFile.LineLost(E.Partner)) {
+    if (!o_.Rovr && E.Partner >= 1 && E.Partner <= run_.Set.NewAt.StoredCount && !s.at.LineLost(i) &&
+        !run_.Set.NewAt.LineLost(E.Partner)) {
       if (!SameAsNewLine(E)) {
         TLineEntry& P = new_.At(E.Partner);
         if (E.Matched) {
@@ -395,7 +396,7 @@ void LineListLister::Count(Side& s, int32_t i, TCompareTotals& t) {
 // threads when no progress is shown: the Old lines' tests are apart from
 // each other, and each part counts on its own.
 bool LineListLister::CountOldInParts() {
-  const int32_t n = old_.F.StoredCount;
+  const int32_t n = old_.at.StoredCount;
   const int parts = n < kCountInPartsAbove || run_.host->ProgressEnabled() || o_.DpActive || o_.CcolActive
                         ? 1
                         : static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
@@ -429,11 +430,11 @@ bool LineListLister::CountOldInParts() {
 }
 
 void LineListLister::MarkReformattedDupes() {
-  const int32_t n = run_.NewFile.StoredCount;
+  const int32_t n = run_.Set.NewAt.StoredCount;
   for (int32_t i = 1; i <= n; ++i) {
     TLineEntry& E = new_.At(i);
-    if (!E.Anchor || E.DpLine || E.Partner < 1 || E.Partner > run_.OldFile.StoredCount) continue;
-    if (run_.NewFile.LineLost(i) || run_.OldFile.LineLost(E.Partner)) continue;
+    if (!E.Anchor || E.DpLine || E.Partner < 1 || E.Partner > run_.Set.OldAt.StoredCount) continue;
+    if (run_.Set.NewAt.LineLost(i) || run_.Set.OldAt.LineLost(E.Partner)) continue;
     if (!SameAfterReformat(o_, E, old_.At(E.Partner))) E.Reformat = true;
   }
 }
@@ -499,7 +500,7 @@ bool LineListLister::ListLongInChunks(Side& s) {
     bool stopped = false;  // a stop request ended it early
     int32_t number = -1;   // of the chunk formatted here
   };
-  const int32_t n = s.F.StoredCount;
+  const int32_t n = s.at.StoredCount;
   const int32_t chunks = (n + kLines - 1) / kLines;
   std::vector<Chunk> slots(static_cast<std::size_t>(kSlots));
   std::mutex mutex;
@@ -600,7 +601,7 @@ bool LineListLister::ListLongInChunks(Side& s) {
 }
 
 void LineListLister::ListLong(Side& s) {
-  const int32_t n = s.F.StoredCount;
+  const int32_t n = s.at.StoredCount;
   // Apart, each side's lines all go to the side's own list.
   if (apart_ && o_.Clnc && n >= kChunkedAbove && ListLongInChunks(s)) return;
   Ticker ticker(run_);
@@ -616,7 +617,7 @@ void LineListLister::ListLong(Side& s) {
 }
 
 void LineListLister::ListDelta(Side& s) {
-  const int32_t n = s.F.StoredCount;
+  const int32_t n = s.at.StoredCount;
   Ticker ticker(run_);
   int32_t k = 1;
   while (k <= n && !Stopped()) {
@@ -656,7 +657,7 @@ void LineListLister::ListDelta(Side& s) {
 }
 
 void LineListLister::ListChng(Side& s) {
-  const int32_t n = s.F.StoredCount;
+  const int32_t n = s.at.StoredCount;
   Ticker ticker(run_);
   const char* notShown = s.isNew ? "******* %d Unchanged NewFile Lines not shown  *******"
                                  : "******* %d Unchanged OldFile Lines not shown  *******";
@@ -702,7 +703,7 @@ void LineListLister::Run() {
   if (!o_.DpActive && !o_.CcolActive && !o_.Rovr) {
     // Every copy is written by the New side's reading before the Old side
     // reads one, so left-over bytes of the compare's table do.
-    const std::size_t count = static_cast<std::size_t>(run_.NewFile.StoredCount) + 1;
+    const std::size_t count = static_cast<std::size_t>(run_.Set.NewAt.StoredCount) + 1;
     if (run_.Set.SpareBytes >= count * sizeof(NewCopy)) {
       newCopies_.reset(static_cast<NewCopy*>(run_.Set.Spare.release()));
       run_.Set.SpareBytes = 0;
@@ -734,7 +735,7 @@ void LineListLister::Run() {
 // would otherwise stop the Old side early, as the sides' order decides).
 // A side writes at most two lines per line (Delta groups, Chng gaps).
 bool LineListLister::ListApart() {
-  const int32_t n = new_.F.StoredCount, m = old_.F.StoredCount;
+  const int32_t n = new_.at.StoredCount, m = old_.at.StoredCount;
   if (!run_.host->ListsBeside() || MinInt(n, m) < kOverlapLines ||
       !new_.list.HasRoomFor(2 * static_cast<std::size_t>(n) + 2) ||
       !old_.list.HasRoomFor(2 * static_cast<std::size_t>(m) + 2))

@@ -187,10 +187,10 @@ void PrepareListing(CompareRun& run) {
     if (o.Long || o.DpActive)
       MarkIdenticalSet(run);
     else
-      o.Totals.Matches += run.NewFile.StoredCount;
+      o.Totals.Matches += run.Set.NewAt.StoredCount;
   }
-  o.Totals.TotalNewLines += run.NewFile.StoredCount;
-  o.Totals.TotalOldLines += run.OldFile.StoredCount;
+  o.Totals.TotalNewLines += run.Set.NewAt.StoredCount;
+  o.Totals.TotalOldLines += run.Set.OldAt.StoredCount;
   if (o.LinesDiffer || o.Long || o.DpActive) PrepareSequential(run);
 }
 
@@ -201,7 +201,7 @@ void WalkListing(CompareRun& run) {
     return;
   }
   const bool listed = o.LinesDiffer || o.Long || o.DpActive;
-  if (!listed && o.Delta && !o.InputExhausted) o.CarriedMatches += run.NewFile.StoredCount;
+  if (!listed && o.Delta && !o.InputExhausted) o.CarriedMatches += run.Set.NewAt.StoredCount;
   if (listed) {
     if (!o.HeaderWritten && !o.Ovsum) WriteHeading(run);
     WalkSequential(run);
@@ -227,8 +227,8 @@ void GenerateListing(CompareRun& run) {
   }
   o.ListingPhase = true;
   run.NewSideListing = false;
-  o.Totals.TotalNewLines += run.NewFile.StoredCount;
-  o.Totals.TotalOldLines += run.OldFile.StoredCount;
+  o.Totals.TotalNewLines += run.Set.NewAt.StoredCount;
+  o.Totals.TotalOldLines += run.Set.OldAt.StoredCount;
   ListLineList(run);
   if (!o.Noss) ListingStatistics(run);
 }

@@ -95,8 +95,8 @@ class LineBuilder {
   std::size_t len_ = 0;
 };
 
-int32_t NewNumber(const CompareRun& run, int32_t n) { return n + run.NewFile.StartSkip; }
-int32_t OldNumber(const CompareRun& run, int32_t o) { return o + run.OldFile.StartSkip; }
+int32_t NewNumber(const CompareRun& run, int32_t n) { return n + run.Set.NewAt.StartSkip; }
+int32_t OldNumber(const CompareRun& run, int32_t o) { return o + run.Set.OldAt.StartSkip; }
 
 void Hand(CompareRun& run, std::string_view line) {
   if (run.Opt.Delta)
@@ -132,7 +132,7 @@ void PrePassOld(CompareRun& run) {
   TInputFile& F = run.OldFile;
   ReblankSpace space;
   int32_t deleteRun = 0;
-  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+  for (int32_t k = 1; k <= run.Set.OldAt.StoredCount; ++k) {
     TLineEntry& E = run.Old(k);
     const char* line = ReReadLine(run, F, k);
     E.Length = static_cast<int16_t>(F.LineLength);
@@ -165,10 +165,10 @@ void PrePassNew(CompareRun& run) {
   int32_t insertRun = 0;
   int32_t matchedRun = 0;
   int32_t lastEqualPartner = 0;
-  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+  for (int32_t k = 1; k <= run.Set.NewAt.StoredCount; ++k) {
     // The reformat test reads both lines of a pair: fetched a few pairs
     // ahead, their cache misses overlap.
-    if (k + 8 <= F.StoredCount) {
+    if (k + 8 <= run.Set.NewAt.StoredCount) {
       const TLineEntry& A = run.New(k + 8);
       if (A.Matched) __builtin_prefetch(run.Old(A.Partner).Text);
       if (run.Set.RawKept && A.Text != nullptr) __builtin_prefetch(A.RawInText ? A.Text : A.Text + A.Length + 4);
@@ -187,7 +187,7 @@ void PrePassNew(CompareRun& run) {
       bool equal;
       if (o.Rovr || !o.LinesDiffer) {
         equal = true;  // an identical set holds byte-identical pairs
-      } else if (run.NewFile.LineLost(k) || run.OldFile.LineLost(p)) {
+      } else if (run.Set.NewAt.LineLost(k) || run.Set.OldAt.LineLost(p)) {
         equal = true;  // not read again: the compare's match stands
       } else if (o.Icas) {
         char savedNew[kMaxLineLength + 4], savedOld[kMaxLineLength + 4];
@@ -230,7 +230,7 @@ void PrePassNew(CompareRun& run) {
 }
 
 void MarkReformatRuns(CompareRun& run) {
-  const int32_t stored = run.NewFile.StoredCount;
+  const int32_t stored = run.Set.NewAt.StoredCount;
   int32_t n = 1;
   while (n <= stored) {
     TLineEntry& first = run.New(n);
@@ -256,8 +256,8 @@ void MarkReformatRuns(CompareRun& run) {
 // The Long/Chng walk: every New line in order, Old lines beside them.
 void WalkLong(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
-  const int32_t NS = run.NewFile.StoredCount;
-  const int32_t OS = run.OldFile.StoredCount;
+  const int32_t NS = run.Set.NewAt.StoredCount;
+  const int32_t OS = run.Set.OldAt.StoredCount;
   int32_t n = 1;
   int32_t o2 = run.NextNonDpOld(1);
   auto listDp = [&]() {
@@ -392,7 +392,7 @@ bool SameAfterReformat(const TCompareOptions& o, const TLineEntry& a, const TLin
 void MarkIdenticalSet(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   RewindForListing(run);
-  for (int32_t i = 1; i <= run.NewFile.StoredCount; ++i) {
+  for (int32_t i = 1; i <= run.Set.NewAt.StoredCount; ++i) {
     TLineEntry& N = run.New(i);
     TLineEntry& O = run.Old(i);
     const char* line = ReReadLine(run, run.NewFile, i);

@@ -550,19 +550,19 @@ struct UnifiedDiffWriter::SetFacts {
 namespace {
 
 void TakeFacts(const CompareRun& run, bool isNew, int64_t& start, std::vector<UnifiedDiffWriter::SetFacts::Line>& out) {
-  const TInputFile& F = isNew ? run.NewFile : run.OldFile;
+  const TSetPositions& at = isNew ? run.Set.NewAt : run.Set.OldAt;
   const std::vector<TLineEntry>& table = isNew ? run.Set.NewLineTable : run.Set.OldLineTable;
-  const int64_t otherStart = (isNew ? run.OldFile : run.NewFile).StartSkip;
+  const int64_t otherStart = (isNew ? run.Set.OldAt : run.Set.NewAt).StartSkip;
   // A set without differences and without a Dp option is neither matched
   // nor marked: its lines pair by number.
   const bool byNumber = !run.Opt.LinesDiffer && !run.Opt.DpActive;
-  start = F.StartSkip;
-  out.resize(static_cast<std::size_t>(F.StoredCount));
-  for (int32_t k = 1; k <= F.StoredCount; ++k) {
+  start = at.StartSkip;
+  out.resize(static_cast<std::size_t>(at.StoredCount));
+  for (int32_t k = 1; k <= at.StoredCount; ++k) {
     const TLineEntry& E = table[static_cast<std::size_t>(k)];
     UnifiedDiffWriter::SetFacts::Line& l = out[static_cast<std::size_t>(k - 1)];
     l.length = E.Length;
-    l.known = !F.LineLost(k);
+    l.known = !at.LineLost(k);
     l.dp = E.DpLine;
     if (byNumber) {
       l.partner = otherStart + k - 1;

@@ -24,9 +24,9 @@ namespace lintrova {
 namespace {
 
 void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank) {
-  const int32_t start = run.NewFile.StartSkip;
+  const int32_t start = run.Set.NewAt.StartSkip;
   run.Status(withBlank ? "%s(%d) - Start Line = %d UpTo Line = %d ." : "%s(%d) - Start Line = %d UpTo Line = %d.",
-             phase, pass, start + 1, start + run.NewFile.StoredCount);
+             phase, pass, start + 1, start + run.Set.NewAt.StoredCount);
 }
 
 // Whether the files can be read ahead of the sets (see line_feed.h): each
@@ -88,8 +88,8 @@ void BeginPasses(CompareRun& run) {
 bool NextPass(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
   if (o.InputExhausted || run.host->StopRequested() || o.ListAborted) return false;
-  run.NewFile.StartSkip = run.NewFile.NextStartSkip;
-  run.OldFile.StartSkip = run.OldFile.NextStartSkip;
+  run.Set.NewAt.StartSkip = run.NewFile.NextStartSkip;
+  run.Set.OldAt.StartSkip = run.OldFile.NextStartSkip;
   return true;
 }
 
@@ -104,7 +104,7 @@ void ComparePasses(CompareRun& run) {
   while (NextPass(run)) {
     o.MovedLinesPending = false;
     ++pass;
-    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
+    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.Set.NewAt.StartSkip + 1);
     host.InvertImages();
     host.ProcessEvents();
     ReadInput(run, feeds.Reading());
@@ -122,6 +122,9 @@ void ComparePasses(CompareRun& run) {
     }
     // The run goes on only where the listing before would have let it.
     if (beside.Active() && (!beside.Ready() || host.StopRequested())) break;
+    // Before the set goes on: one listed beside takes its positions along.
+    run.NewFile.NextStartSkip += run.Set.NewAt.LineCount;
+    run.OldFile.NextStartSkip += run.Set.OldAt.LineCount;
     PassStatus(run, "Generating Report", pass, true);
     host.ProcessEvents();
     host.InvertImages();
@@ -133,8 +136,6 @@ void ComparePasses(CompareRun& run) {
       host.SetImages(false, false);
     else if (host.FmvlChecked())
       o.MoveDetectLimited = true;
-    run.NewFile.NextStartSkip += run.NewFile.LineCount;
-    run.OldFile.NextStartSkip += run.OldFile.LineCount;
     FreeLineTexts(run);
   }
   beside.Finish();

@@ -17,7 +17,7 @@ void LineListPasses(CompareRun& run) {
   while (NextPass(run)) {
     ++pass;
     if (host.ProgressEnabled()) {
-      run.Status("Reading Data File(%d) - Start Line = %d", pass, run.NewFile.StartSkip + 1);
+      run.Status("Reading Data File(%d) - Start Line = %d", pass, run.Set.NewAt.StartSkip + 1);
       host.InvertImages();
       host.ProcessEvents();
     }
@@ -33,9 +33,9 @@ void LineListPasses(CompareRun& run) {
       }
     }
     if (host.ProgressEnabled()) {
-      const int32_t start = run.NewFile.StartSkip;
+      const int32_t start = run.Set.NewAt.StartSkip;
       run.Status("Generating Report(%d) - Start Line = %d UpTo Line = %d .", pass, start + 1,
-                 start + run.NewFile.StoredCount);
+                 start + run.Set.NewAt.StoredCount);
       host.ProcessEvents();
       host.InvertImages();
     }

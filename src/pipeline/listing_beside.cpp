@@ -130,8 +130,8 @@ void ListingStage::Take(CompareRun& from) {
   std::swap(l.Set, from.Set);
   ClearTable(from.Set.NewLineTable, usedNew_);
   ClearTable(from.Set.OldLineTable, usedOld_);
-  usedNew_ = l.NewFile.StoredCount;
-  usedOld_ = l.OldFile.StoredCount;
+  usedNew_ = l.Set.NewAt.StoredCount;
+  usedOld_ = l.Set.OldAt.StoredCount;
   taken_ = true;
   set_ += count_;
   {
@@ -243,8 +243,8 @@ void ListingBeside::Start() {
   // one in each moved-line step but the one taking this set, one in the
   // pre-pass and one in the walk.
   const std::size_t held = moved_.empty() ? 1 : moved_.size() + 1;
-  feeds_->NewListedFrom = run_.NewFile.StartSkip;
-  feeds_->OldListedFrom = run_.OldFile.StartSkip;
+  feeds_->NewListedFrom = run_.Set.NewAt.StartSkip;
+  feeds_->OldListedFrom = run_.Set.OldAt.StartSkip;
   for (std::size_t k = 0; k < held; ++k) {
     feeds_->NewListedFrom = MinInt(feeds_->NewListedFrom, startsNew_[k]);
     feeds_->OldListedFrom = MinInt(feeds_->OldListedFrom, startsOld_[k]);
@@ -253,8 +253,8 @@ void ListingBeside::Start() {
     startsNew_[k] = startsNew_[k - 1];
     startsOld_[k] = startsOld_[k - 1];
   }
-  startsNew_[0] = run_.NewFile.StartSkip;
-  startsOld_[0] = run_.OldFile.StartSkip;
+  startsNew_[0] = run_.Set.NewAt.StartSkip;
+  startsOld_[0] = run_.Set.OldAt.StartSkip;
   First().Take(run_);
   ++sets_;
 }
