@@ -187,6 +187,7 @@ struct TWalkState {
   bool HeaderWritten = false;
   bool ChngTrailing = false, ChngSkipping = false;
   bool ListAborted = false;
+  bool NewSideListing = false;  // the line-list listing writes its New side's lines
   int32_t ChngSavedCount = 0, ChngNotShown = 0;
   int32_t CarriedMatches = 0;
   // The Chng listing's last lines held back (slots 1..7, the first

@@ -1,6 +1,7 @@
-// One compare run: the run record, both input files, both line tables and the
-// listing state. Every routine of the engine and the listing takes it by
-// reference; nothing lives in globals.
+// One compare run: the host, the options and the state carried from set to
+// set, both input files, and the compare set being worked on. Every routine
+// of the engine and the listing takes it by reference; nothing lives in
+// globals.
 #pragma once
 
 #include <algorithm>
@@ -135,9 +136,6 @@ struct CompareRun {
   // The moved lines of each set are found beside the compare, before the
   // set is listed (listing_beside.h), not by its matcher.
   bool MovedLinesApart = false;
-
-  // The lines a line-list listing writes are listed on the New side.
-  bool NewSideListing = false;
 
   int32_t SetLimit() const { return SetSize.Lines; }  // 0: no limit
 

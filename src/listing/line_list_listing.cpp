@@ -723,9 +723,9 @@ void LineListLister::Run() {
   if (!o_.Rovr && o_.Totals.NewDupes >= 1) MarkReformattedDupes();
   if (!ListsLines()) return;
   if (ListApart()) return;
-  run_.NewSideListing = true;
+  o_.NewSideListing = true;
   List(new_);
-  run_.NewSideListing = false;
+  o_.NewSideListing = false;
   List(old_);
 }
 

@@ -137,7 +137,7 @@ void RouteLine(CompareRun& run, std::string_view line, bool newSide) {
 }  // namespace
 
 void AddReportLine(CompareRun& run, std::string_view line) {
-  RouteLine(run, line, run.NewSideListing);
+  RouteLine(run, line, run.Opt.NewSideListing);
   Progress(run);
 }
 
@@ -182,7 +182,6 @@ void ListingStatistics(CompareRun& run) {
 void PrepareListing(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   o.ListingPhase = true;
-  run.NewSideListing = false;
   if (!o.LinesDiffer) {
     if (o.Long || o.DpActive)
       MarkIdenticalSet(run);
@@ -226,7 +225,7 @@ void GenerateListing(CompareRun& run) {
     return;
   }
   o.ListingPhase = true;
-  run.NewSideListing = false;
+  o.NewSideListing = false;
   o.Totals.TotalNewLines += run.Set.NewAt.StoredCount;
   o.Totals.TotalOldLines += run.Set.OldAt.StoredCount;
   ListLineList(run);
