@@ -4,6 +4,7 @@
 // batch writers can use it without Qt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,12 @@ bool IsValidUtf8(std::string_view text);
 // The line itself when it is valid UTF-8, else its bytes read as Latin-1 and
 // written as UTF-8 (every byte one character).
 std::string DisplayUtf8(std::string_view line);
+
+// The character at text[i] of a text known to be valid UTF-8; i moves past
+// it (never past the text's end).
+char32_t NextUtf8Character(std::string_view text, std::size_t& i);
+
+// Appends code point c as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace lintrova

@@ -72,32 +72,14 @@ void AppendCodePoint(std::string& out, char32_t c) {
   }
   // C0, DEL and C1 controls show as the listing shows a control character.
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = '.';
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, c);
 }
 
 // The character at i of a text known to be valid UTF-8 (utf8) or read as
 // Latin-1; i moves past it.
 char32_t NextCharacter(std::string_view text, bool utf8, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (!utf8 || lead < 0x80) return lead;
-  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t c = lead & (0x3F >> more);
-  for (int k = 0; k < more && i < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  return c;
+  if (!utf8) return static_cast<unsigned char>(text[i++]);
+  return NextUtf8Character(text, i);
 }
 
 // A listing line as character data, the stretches (byte offsets into the

@@ -81,12 +81,9 @@ void AppendRtfText(std::string& out, std::string_view text, bool utf8) {
       out += '\\';
       out += static_cast<char>(b);
     } else if (utf8 && b >= 128) {
-      // The line is known to be well formed: the lead byte gives the length.
-      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      char32_t cp = b & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      i += length - 1;
-      AppendRtfUnicode(out, cp);
+      std::size_t next = i;
+      AppendRtfUnicode(out, NextUtf8Character(text, next));
+      i = next - 1;  // the loop steps past the character's last byte
     } else if (b >= 128 || b < 32) {
       out += "\\'";
       out += kHex[b >> 4];
