@@ -60,7 +60,7 @@ void ShowActive(QWidget& w) {
 // so this waits until done() holds or gives up.
 void PressAlt(QWidget& w, Qt::Key key, const std::function<bool()>& done) {
   QTest::keyClick(&w, key, Qt::AltModifier);
-  QTest::qWaitFor(done, 2000);
+  (void)QTest::qWaitFor(done, 2000);  // the caller checks what came of it
 }
 
 bool HasFocus(QWidget* window, QWidget* box) {
