@@ -42,11 +42,12 @@ if grep -E '^[EW]: ' <<<"$report" >&2; then fail "lintian finds errors or warnin
 gui=false
 dpkg-deb -c "$deb" | grep '/lintrova-window\.so$' >/dev/null && gui=true
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc++6; do
+for needed in libc6; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
 done
+# The program carries its own C++ runtime; the window module uses the shared one.
 if $gui; then
-  for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+  for needed in libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
   done
 fi

@@ -5,6 +5,9 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -937,8 +940,23 @@ __attribute__((target("ssse3,popcnt"))) void SqueezeAndKeyShuffled(TLineEntry& E
   SetKey(E, PadSqueezed(T, m), sum);
 }
 
+namespace {
+// Asked of the C library, which has read the processor's features already
+// for its own string functions: __builtin_cpu_supports would bring in a
+// start-up routine that asks the processor again, and each such question is
+// slow on a virtual machine (tens of microseconds in all, a tenth of a
+// compare of empty files).
+bool CanShuffle() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(POPCNT);
+#else
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
+}
+}  // namespace
+
 void SqueezeAndKey(TLineEntry& E, int n, const char* from) {
-  static const bool shuffles = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  static const bool shuffles = CanShuffle();
   if (shuffles)
     SqueezeAndKeyShuffled(E, n, from);
   else
