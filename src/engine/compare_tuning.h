@@ -26,6 +26,10 @@ struct CompareTuning {
   // A set read again after a cut takes the numbers of its texts from the
   // set before (MatchCarry) instead of finding its equal lines anew.
   bool CarryTextsAcrossSets = true;
+  // The sets at the start of a run whose bytes are the same in both files
+  // are compared in large blocks and their lines only counted, where such a
+  // set is not listed line by line (equal_start.h).
+  bool CountEqualSets = true;
   // The first sweep's scan ends once its list is full and no later scan
   // start can give a longer run than the list's ninth.
   bool EndFullFirstSweep = true;

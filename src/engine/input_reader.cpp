@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "engine/dp_filters.h"
+#include "engine/equal_start.h"
 #include "engine/huge_pages.h"
 #include "engine/line_feed.h"
 
@@ -717,6 +718,44 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
     UndoProcessing(run.Set.NewLineTable, j);
     UndoProcessing(run.Set.OldLineTable, i);
   }
+}
+
+void ReadEqualSet(CompareRun& run, const EqualSet& set) {
+  TCompareOptions& o = run.Opt;
+  o.ListingPhase = false;
+  run.Set.RawKept = !o.Xtab;
+  run.Set.LinesPrepared = false;
+  const int32_t n = run.SetLimit();
+  for (TInputFile* F : {&run.NewFile, &run.OldFile}) {
+    TSetPositions& at = run.At(*F);
+    std::vector<TLineEntry>& table = F == &run.NewFile ? run.Set.NewLineTable : run.Set.OldLineTable;
+    if (LookForChange(*F)) F->Changed = true;
+    at.LostFrom = 0;
+    at.LineCount = at.StoredCount = n;
+    // Where Rewind finds the set and the one after it.
+    F->CheckpointBase = at.StartSkip;
+    if (F->LineOffsets.size() < static_cast<std::size_t>(n) + 1) F->LineOffsets.resize(static_cast<std::size_t>(n) + 1);
+    F->LineOffsets[0] = set.start;
+    F->LineOffsets[static_cast<std::size_t>(n)] = set.end;
+    F->AtEof = false;
+    F->LinesRead = at.StartSkip + n;
+    F->LineLength = set.lastLength;
+    F->Longest = MaxInt(F->Longest, set.longest);
+    if (set.premature) F->PrematureEof = true;
+    // Only the sets before this one, equal too, used the table: its entries
+    // are as cleared but for the sentinel, written again in the same place.
+    if (table.size() < static_cast<std::size_t>(n) + 2) table.resize(static_cast<std::size_t>(n) + 2);
+    TLineEntry& sentinel = table[static_cast<std::size_t>(n) + 1];
+    sentinel = TLineEntry{};
+    sentinel.Anchor = true;
+    sentinel.Partner = n + 1;
+  }
+  o.NewStored = o.OldStored = n;
+  if (run.host->ProgressEnabled())
+    for (int32_t t = 100; t <= n; t += 100) {
+      ReadProgress(run, t);
+      ReadProgress(run, t);
+    }
 }
 
 void RewindForListing(CompareRun& run) {

@@ -26,6 +26,7 @@ void ReadLineWith(TInputFile& F, bool keepTabs, bool ieof);
 void Rewind(CompareRun& run);
 void RewindFile(CompareRun& run, TInputFile& F);
 class LineFeed;
+struct EqualSet;
 
 // The readers of the two files running ahead of the sets (line_feed.h) a
 // run's reading takes its sets from.
@@ -41,6 +42,12 @@ struct SetFeeds {
 // The next set, from `feeds` when given (Set.LinesPrepared then), else
 // read from the files.
 void ReadInput(CompareRun& run, const SetFeeds* feeds = nullptr);
+// A set whose lines EqualStart found the same in both files, in place of
+// ReadInput: its lines are counted, not stored (a set of identical lines
+// that is not listed line by line reads none of them), and its reading's
+// progress and the files' state are as ReadInput leaves them. Only for the
+// sets at the start of a run.
+void ReadEqualSet(CompareRun& run, const EqualSet& set);
 // Stores the line last read into E: its length, and its compare columns (or
 // the whole line) as the compare text; marks short and Cobol comment lines.
 // With keepRaw the raw line is also kept, right behind the compare text

@@ -39,9 +39,10 @@ inline void ClaimAhead(const void* p) {
 }
 }  // namespace
 
-LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead)
-    : opt_(o), ahead_(std::max(ahead, 2 * kChunkLines)) {
+LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead, int64_t fromOffset, int32_t fromLine)
+    : opt_(o), ahead_(std::max(ahead, 2 * kChunkLines)), fromLine_(fromLine), produced_(fromLine), releasedBelow_(fromLine) {
   source_.Handle = handle;
+  source_.BufFileOffset = fromOffset;
   thread_ = std::thread([this] { Produce(); });
 }
 
@@ -104,7 +105,7 @@ void LineFeed::ReadAll() {
   TDpScanState state;
   DpBlankLog blanked;
   Chunk* chunk = nullptr;
-  int32_t index = 0;
+  int32_t index = fromLine_;
   for (;;) {
     if (chunk == nullptr || index == chunk->base + kChunkLines) {
       if (chunk != nullptr) Publish(index, false);

@@ -35,10 +35,13 @@ class LineFeed {
     BlankedStretches blanked;  // what its classification blanked
   };
 
-  // Starts reading the open file `handle` from its start. `ahead` bounds how
-  // many lines past the last Release point are held. Throws
-  // std::system_error when no thread can be started.
-  LineFeed(const TCompareOptions& o, int handle, int32_t ahead);
+  // Starts reading the open file `handle` from its start, or from line
+  // `fromLine` (counted from 0) at byte `fromOffset` where the lines before
+  // are not asked for (only without a Don't-process option: the scan state
+  // is not carried up to there). `ahead` bounds how many lines past the last
+  // Release point are held. Throws std::system_error when no thread can be
+  // started.
+  LineFeed(const TCompareOptions& o, int handle, int32_t ahead, int64_t fromOffset = 0, int32_t fromLine = 0);
   ~LineFeed();
   LineFeed(const LineFeed&) = delete;
   LineFeed& operator=(const LineFeed&) = delete;
@@ -87,6 +90,7 @@ class LineFeed {
   TCompareOptions opt_;
   TInputFile source_;
   int32_t ahead_;
+  int32_t fromLine_;
 
   std::mutex mutex_;
   std::condition_variable cv_;

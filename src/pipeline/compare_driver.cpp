@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/equal_start.h"
 #include "engine/input_reader.h"
 #include "engine/int_text.h"
 #include "engine/line_feed.h"
@@ -29,23 +30,74 @@ void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank
              phase, pass, start + 1, start + run.Set.NewAt.StoredCount);
 }
 
-// Whether the files can be read ahead of the sets (see line_feed.h): each
-// line's stored form must follow from the file's earlier lines alone.
-bool FeedSuits(const CompareRun& run) {
+// Whether the files can be read ahead of the sets (see line_feed.h) from
+// byte `from` of both on: each line's stored form must follow from the
+// file's earlier lines alone.
+bool FeedSuits(const CompareRun& run, int64_t from) {
   const TCompareOptions& o = run.Opt;
   if (run.SetLimit() <= 0 || o.CcolActive || o.PcmpNew || o.PcmpOld || o.Xtab || o.Dudc || o.Clnc) return false;
   if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0 || std::thread::hardware_concurrency() < 2) return false;
   struct stat n {}, d {};
   if (fstat(run.NewFile.Handle, &n) != 0 || fstat(run.OldFile.Handle, &d) != 0) return false;
-  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) >= run.Tuning.FeedAbove;
+  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) - 2 * from >= run.Tuning.FeedAbove;
+}
+
+// Whether the sets at the start whose bytes are the same in both files can
+// be counted from the bytes (equal_start.h): a set of identical lines that
+// is neither processed nor listed line by line, from files read whole.
+bool EqualSetsSuit(const CompareRun& run) {
+  const TCompareOptions& o = run.Opt;
+  if (!run.Tuning.CountEqualSets || run.SetLimit() <= 0 || o.LinesDiffer || o.DpActive || o.Long) return false;
+  if (o.CcolActive || o.PcmpNew || o.PcmpOld || o.Clnc || run.host->ListingConsumer() != nullptr) return false;
+  return run.NewFile.Handle >= 0 && run.OldFile.Handle >= 0;
+}
+
+// The passes over the sets at the start that are the same byte for byte in
+// both files: the steps of ComparePasses's loop for a set that is neither
+// processed nor matched, each set listed in turn (before any listing beside
+// starts). Whether a set is such a set is known once its reading begins,
+// after its first progress text (the window may have let the files change
+// by then). True when the pass begun last is left to be read as usual;
+// `from` is where its set starts in both files.
+bool PassEqualSets(CompareRun& run, int32_t& pass, int64_t& from) {
+  from = 0;
+  if (!EqualSetsSuit(run)) return false;
+  CompareHost& host = *run.host;
+  TCompareOptions& o = run.Opt;
+  EqualStart equal(run.NewFile.Handle, run.OldFile.Handle, run.SetLimit(), o.Ieof);
+  EqualSet set;
+  while (NextPass(run)) {
+    o.MovedLinesPending = false;
+    ++pass;
+    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.Set.NewAt.StartSkip + 1);
+    host.InvertImages();
+    host.ProcessEvents();
+    if (!equal.Next(set)) {
+      from = equal.Offset();
+      return true;
+    }
+    ReadEqualSet(run, set);
+    o.Totals.NewLongest = run.NewFile.Longest;
+    o.Totals.OldLongest = run.OldFile.Longest;
+    run.NewFile.NextStartSkip += run.Set.NewAt.LineCount;
+    run.OldFile.NextStartSkip += run.Set.OldAt.LineCount;
+    PassStatus(run, "Generating Report", pass, true);
+    host.ProcessEvents();
+    host.InvertImages();
+    GenerateListing(run);
+    if (host.FmvlChecked()) o.MoveDetectLimited = true;  // never the last set
+    FreeLineTexts(run);
+  }
+  return false;
 }
 
 // The feeds of one ComparePasses, gone (their threads ended) when it ends
 // however it ends.
 class Feeds {
  public:
-  explicit Feeds(CompareRun& run) : run_(run) {
-    if (!FeedSuits(run)) return;
+  // Reading from line NextStartSkip, at byte `from` of both files.
+  Feeds(CompareRun& run, int64_t from) : run_(run) {
+    if (!FeedSuits(run, from)) return;
     // Room for the set being compared, the lines it hands on, and a set more,
     // and for the sets before it that are still being listed beside.
     // (A set size near the largest number takes the whole file.)
@@ -53,8 +105,8 @@ class Feeds {
     const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
     const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
-      new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead);
-      old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead);
+      new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead, from, run.NewFile.NextStartSkip);
+      old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead, from, run.OldFile.NextStartSkip);
     } catch (const std::system_error&) {
       new_.reset();  // no thread to be had: the sets read the files themselves
       return;
@@ -98,15 +150,19 @@ void ComparePasses(CompareRun& run) {
   TCompareOptions& o = run.Opt;
   int32_t pass = 0;
   BeginPasses(run);
-  Feeds feeds(run);
+  int64_t from = 0;
+  bool begun = PassEqualSets(run, pass, from);
+  Feeds feeds(run, from);
   ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
   MatchCarry carry;           // what one set's matcher leaves for the next
-  while (NextPass(run)) {
+  for (; begun || NextPass(run); begun = false) {
     o.MovedLinesPending = false;
-    ++pass;
-    run.Status("Reading Data File(%d) - Start Line = %d", pass, run.Set.NewAt.StartSkip + 1);
-    host.InvertImages();
-    host.ProcessEvents();
+    if (!begun) {
+      ++pass;
+      run.Status("Reading Data File(%d) - Start Line = %d", pass, run.Set.NewAt.StartSkip + 1);
+      host.InvertImages();
+      host.ProcessEvents();
+    }
     ReadInput(run, feeds.Reading());
     o.Totals.NewLongest = run.NewFile.Longest;
     o.Totals.OldLongest = run.OldFile.Longest;

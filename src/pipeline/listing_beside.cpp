@@ -118,8 +118,10 @@ void ListingStage::Take(CompareRun& from) {
   CompareRun& l = run_;
   TCompareOptions& o = l.Opt;
   if (!taken_) {
-    // Fixed while the sets are compared: taken once, with the first set.
-    static_cast<TRunOptions&>(o) = from.Opt;
+    // Fixed while the sets are compared, taken once with the first set; so
+    // is what this step carries itself, as the sets listed in turn before
+    // it (equal ones at the start of the run) left it.
+    o = from.Opt;
     l.SetSize = from.SetSize;
   }
   take_(o, from.Opt);
