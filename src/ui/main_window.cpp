@@ -673,6 +673,7 @@ void TFrmMain::MnbutCompareClick() {
   StopRequested = false;
   lastRun_.reset();
   lastRun_ = std::make_unique<CompareRun>(*host_);
+  host_->BeginRun();
   std::string resultText;
   lastMessage_.clear();
   const CompareOutcome outcome = RunSelectedCompare(resultText);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -228,7 +229,7 @@ class TFrmMain : public QWidget {
   // Window state.
   MemoryResultList ResultList1;
   MemoryResultList ResultList2;
-  bool StopRequested = false;
+  std::atomic<bool> StopRequested = false;  // read by the listing's threads too
   bool ProgressEnabled = true;
   ViewerSettings ViewerTexts;  // viewer geometry and fonts, and the last output name
 

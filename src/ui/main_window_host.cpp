@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
+#include <utility>
 
 #include "engine/compare_records.h"
 #include "ui/main_window.h"
@@ -49,47 +51,92 @@ std::string MainWindowHost::OldBottomText() { return TextBytes(w_.PrOldBtm->text
 bool MainWindowHost::FmvlChecked() { return w_.PrCkFmvl->isChecked(); }
 std::string MainWindowHost::UdcText() { return TextBytes(w_.DpEdUdc->text()); }
 std::string MainWindowHost::UdcPartText() { return TextBytes(w_.DpCbUdcYN->currentText()); }
-std::string MainWindowHost::OptionsSummary() { return TextBytes(w_.MnlblOptsUsed->text()); }
+std::string MainWindowHost::OptionsSummary() {
+  if (!OnWindowThread()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return optionsSummary_;
+  }
+  return TextBytes(w_.MnlblOptsUsed->text());
+}
 // Start has checked the box before the run.
 int32_t MainWindowHost::CompareSetLines() { return w_.CompareSetLines().value_or(kDefaultSetLines); }
 
+void MainWindowHost::BeginRun() {
+  // The largest set size the window offers short of the whole files.
+  constexpr int32_t kMostSetLinesBeside = 65534;
+  const std::optional<int32_t> setLines = w_.CompareSetLines();
+  beside_ = !w_.PrCkFmvl->isChecked() && !w_.PrCkCLnList->isChecked() && setLines && *setLines > 0 &&
+            *setLines <= kMostSetLinesBeside;
+  std::lock_guard<std::mutex> lock(mutex_);
+  statusPending_ = false;
+  image1_ = !w_.MnImage1->isHidden();
+  image2_ = !w_.MnImage2->isHidden();
+  imagesPending_ = false;
+  messages_.clear();
+  optionsSummary_ = TextBytes(w_.MnlblOptsUsed->text());
+}
+
 void MainWindowHost::SetStatus(std::string_view text) {
-  status_ = FromBytes(text);
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_.assign(text);
   statusPending_ = true;
 }
 
 void MainWindowHost::SetImages(bool image1Visible, bool image2Visible) {
+  std::lock_guard<std::mutex> lock(mutex_);
   image1_ = image1Visible;
   image2_ = image2Visible;
   imagesPending_ = true;
 }
 
 void MainWindowHost::InvertImages() {
-  if (!imagesPending_) {
-    image1_ = !w_.MnImage1->isHidden();
-    image2_ = !w_.MnImage2->isHidden();
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
   image1_ = !image1_;
   image2_ = !image2_;
   imagesPending_ = true;
 }
 
 void MainWindowHost::ShowProgress() {
-  if (statusPending_ && w_.MnEdPanStatus->text() != status_) w_.MnEdPanStatus->setText(status_);
-  statusPending_ = false;
-  if (imagesPending_) {
-    if (w_.MnImage1->isHidden() == image1_) w_.MnImage1->setVisible(image1_);
-    if (w_.MnImage2->isHidden() == image2_) w_.MnImage2->setVisible(image2_);
+  QString status;
+  bool showStatus = false, showImages = false, image1 = false, image2 = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (statusPending_) status = FromBytes(status_);
+    showStatus = std::exchange(statusPending_, false);
+    showImages = std::exchange(imagesPending_, false);
+    image1 = image1_;
+    image2 = image2_;
   }
-  imagesPending_ = false;
+  if (showStatus && w_.MnEdPanStatus->text() != status) w_.MnEdPanStatus->setText(status);
+  if (showImages) {
+    if (w_.MnImage1->isHidden() == image1) w_.MnImage1->setVisible(image1);
+    if (w_.MnImage2->isHidden() == image2) w_.MnImage2->setVisible(image2);
+  }
+  ShowPendingMessages();
+}
+
+void MainWindowHost::ShowPendingMessages() {
+  std::vector<std::string> messages;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages.swap(messages_);
+  }
+  for (const std::string& text : messages) w_.Message(QString::fromLocal8Bit(text));
 }
 
 void MainWindowHost::ProcessEvents() {
+  // The listing's threads leave what they set to the window's thread.
+  if (!OnWindowThread()) return;
   // Stop, the tabs and a close request are handled here during a run, at
   // most once per interval.
   if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kProgressIntervalMs) {
     ShowProgress();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const std::string summary = TextBytes(w_.MnlblOptsUsed->text());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      optionsSummary_ = summary;
+    }
     sinceShown_.start();
   }
   if (afterProcessEvents) afterProcessEvents();
@@ -100,11 +147,23 @@ bool MainWindowHost::StopRequested() { return w_.StopRequested; }
 void MainWindowHost::SetStopRequested(bool stop) { w_.StopRequested = stop; }
 
 bool MainWindowHost::AskYesNo(std::string_view text) {
+  if (!OnWindowThread()) {
+    // The listing asks nothing; a question from its threads could not wait
+    // for an answer, so it is shown as a message and taken as No.
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.emplace_back(text);
+    return false;
+  }
   ShowProgress();
   return w_.AskYesNo(QString::fromLocal8Bit(text));
 }
 
 void MainWindowHost::ShowMessage(std::string_view text) {
+  if (!OnWindowThread()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.emplace_back(text);
+    return;
+  }
   ShowProgress();
   w_.Message(QString::fromLocal8Bit(text));
 }

@@ -389,7 +389,9 @@ TEST_F(LongCompareTest, StopClickQueuedDuringTheRunIsTaken) {
 }
 
 // The window's run gives the listing a batch run gives, whatever its
-// progress points and event processing do.
+// progress points and event processing do, whether its sets are listed
+// beside the compare (the default) or in turn (with Fmvl, and with sets
+// larger than the window offers).
 TEST_F(MainWindowTest, WindowListingIsTheBatchListing) {
   QStringList newLines, oldLines;
   for (int i = 0; i < 30000; ++i) {
@@ -397,28 +399,88 @@ TEST_F(MainWindowTest, WindowListingIsTheBatchListing) {
     if (i % 9 != 4) oldLines << line;  // deleted from Old: inserted lines
     newLines << (i % 7 == 0 ? line + QStringLiteral(" changed") : line);
     if (i % 11 == 0) oldLines << QStringLiteral("only old %1").arg(i);
+    if (i % 997 == 0) oldLines << QStringLiteral("row %1 value=%2").arg(i + 500).arg((i + 500) * 7919 % 10007);
   }
   const QString a = WriteFile("even-new.txt", newLines);
   const QString b = WriteFile("even-old.txt", oldLines);
-  for (const char* type : {"Chng", "Delta", "Long"}) {
+  struct Case {
+    const char* type;
+    const char* box;  // a preference ticked, or none
+    const char* setLines;
+    bool beside;
+  } cases[] = {
+      {"Chng", nullptr, "7999", true},  {"Delta", nullptr, "7999", true}, {"Long", nullptr, "7999", true},
+      {"Long", "Sbsl", "7999", true},   {"Chng", "Fmvl", "7999", false},  {"Chng", nullptr, "3000", true},
+      {"Delta", nullptr, "70000", false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.type) + " " + (c.box ? c.box : "") + " " + c.setLines;
     TFrmMain& w = Window({a, b});
     w.show();
-    w.MnCbListType->setCurrentText(QString::fromLatin1(type));
+    w.MnCbListType->setCurrentText(QString::fromLatin1(c.type));
+    w.PrCbSetLines->setEditText(QString::fromLatin1(c.setLines));
+    for (QCheckBox* box : w.PreferenceBoxes())
+      if (c.box && box->text() == QLatin1String(c.box)) box->setChecked(true);
     w.MnbutCompare->click();
-    ASSERT_EQ(singles.size(), 1u) << type;
+    EXPECT_EQ(w.Host().ListsBeside(), c.beside) << label;
+    ASSERT_EQ(singles.size() + splits.size(), 1u) << label;
     singles.clear();
+    splits.clear();
+    EXPECT_TRUE(messages.isEmpty()) << label;
 
     lintrova::test::FakeHost batch;
     batch.newName = a.toStdString();
     batch.oldName = b.toStdString();
-    batch.listType = type;
+    batch.listType = c.type;
+    batch.setLines = std::atoi(c.setLines);
+    if (c.box) batch.Tick(c.box);
     batch.progress = false;
     batch.beside = true;
     lintrova::CompareRun run(batch);
     std::string result;
     lintrova::RunCompare(run, result);
-    EXPECT_EQ(lintrova::test::FakeHost::Lines(w.ResultList1), lintrova::test::FakeHost::Lines(batch.list1)) << type;
+    EXPECT_EQ(lintrova::test::FakeHost::Lines(w.ResultList1), lintrova::test::FakeHost::Lines(batch.list1)) << label;
+    EXPECT_EQ(lintrova::test::FakeHost::Lines(w.ResultList2), lintrova::test::FakeHost::Lines(batch.list2)) << label;
+    EXPECT_EQ(w.MnEdPanStatus->text().toStdString(), result) << label;
   }
+}
+
+// A full result list stops the listing with a message; listed beside the
+// compare, the message comes from the listing's thread, and the window
+// shows it itself, once, with the lines listed up to there.
+TEST_F(MainWindowTest, FullResultListMessageIsShownByTheWindow) {
+  QStringList newLines, oldLines;
+  for (int i = 0; i < 40000; ++i) {
+    newLines << QStringLiteral("entry %1 of the new file").arg(i);
+    oldLines << QStringLiteral("entry %1 of the %2 file").arg(i).arg(i % 3 == 0 ? "old" : "new");
+  }
+  const QString a = WriteFile("full-new.txt", newLines);
+  const QString b = WriteFile("full-old.txt", oldLines);
+  TFrmMain& w = Window({a, b});
+  const auto record = w.services().message;
+  std::vector<bool> onWindowThread;
+  w.services().message = [&](const QString& text) {
+    onWindowThread.push_back(QThread::currentThread() == w.thread());
+    record(text);
+  };
+  w.ResultList1.SetCapacity(20000);
+  w.MnbutCompare->click();
+  ASSERT_TRUE(w.Host().ListsBeside());
+
+  lintrova::test::FakeHost batch;
+  batch.newName = a.toStdString();
+  batch.oldName = b.toStdString();
+  batch.listType = "Chng";
+  batch.progress = false;
+  batch.beside = true;
+  batch.list1.SetCapacity(20000);
+  lintrova::CompareRun run(batch);
+  std::string result;
+  lintrova::RunCompare(run, result);
+  ASSERT_EQ(batch.messages.size(), 1u);
+  EXPECT_EQ(messages, QStringList{QString::fromStdString(batch.messages[0])});
+  EXPECT_EQ(onWindowThread, std::vector<bool>{true});
+  EXPECT_EQ(lintrova::test::FakeHost::Lines(w.ResultList1), lintrova::test::FakeHost::Lines(batch.list1));
 }
 
 TEST_F(MainWindowTest, StopWhileIdleIsForgottenByTheNextStart) {
