@@ -1062,9 +1062,12 @@ bool NormaliseInParallel(CompareRun& run) {
   const TCompareOptions& o = run.Opt;
   if (o.DpActive || o.AnyDpOption()) return false;
   const int32_t lines = run.Set.NewAt.LineCount + run.Set.OldAt.LineCount;
+  // The count of processors is read from a file each time: only asked for
+  // a set large enough to share out.
+  if (lines < 4 * kNormaliseChunk) return false;
   const unsigned cores = std::thread::hardware_concurrency();
   const int32_t workers = static_cast<int32_t>(std::min<unsigned>(cores == 0 ? 1 : cores, 4)) - 1;
-  if (workers < 1 || lines < 4 * kNormaliseChunk) return false;
+  if (workers < 1) return false;
 
   struct Chunk {
     std::vector<TLineEntry>* table;

@@ -36,10 +36,12 @@ void PassStatus(CompareRun& run, const char* phase, int32_t pass, bool withBlank
 bool FeedSuits(const CompareRun& run, int64_t from) {
   const TCompareOptions& o = run.Opt;
   if (run.SetLimit() <= 0 || o.CcolActive || o.PcmpNew || o.PcmpOld || o.Xtab || o.Dudc || o.Clnc) return false;
-  if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0 || std::thread::hardware_concurrency() < 2) return false;
+  if (run.NewFile.Handle < 0 || run.OldFile.Handle < 0) return false;
   struct stat n {}, d {};
   if (fstat(run.NewFile.Handle, &n) != 0 || fstat(run.OldFile.Handle, &d) != 0) return false;
-  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) - 2 * from >= run.Tuning.FeedAbove;
+  // The count of processors last: it is read from a file each time.
+  return static_cast<int64_t>(n.st_size) + static_cast<int64_t>(d.st_size) - 2 * from >= run.Tuning.FeedAbove &&
+         std::thread::hardware_concurrency() >= 2;
 }
 
 // Whether the sets at the start whose bytes are the same in both files can
