@@ -33,6 +33,9 @@ struct CompareTuning {
   // The first sweep's scan ends once its list is full and no later scan
   // start can give a longer run than the list's ninth.
   bool EndFullFirstSweep = true;
+  // A set read again after a cut short is taken through a window of lines
+  // that slides with the sets (ResumedSets), not built anew.
+  bool ResumeCutSets = true;
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;

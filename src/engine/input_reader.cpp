@@ -30,6 +30,7 @@
 #include "engine/equal_start.h"
 #include "engine/huge_pages.h"
 #include "engine/line_feed.h"
+#include "engine/resumed_sets.h"
 
 namespace lintrova {
 
@@ -756,6 +757,38 @@ void ReadEqualSet(CompareRun& run, const EqualSet& set) {
       ReadProgress(run, t);
       ReadProgress(run, t);
     }
+}
+
+void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
+  TCompareOptions& o = run.Opt;
+  TInputFile& NF = run.NewFile;
+  TInputFile& OF = run.OldFile;
+  TSetPositions& NA = run.Set.NewAt;
+  TSetPositions& OA = run.Set.OldAt;
+  o.ListingPhase = false;
+  run.Set.RawKept = !o.Xtab;
+  run.Set.LinesPrepared = true;
+  RewindFed(NF, NA, *feeds.New, feeds.NewListedFrom);
+  RewindFed(OF, OA, *feeds.Old, feeds.OldListedFrom);
+  NF.CheckpointBase = NA.StartSkip;
+  OF.CheckpointBase = OA.StartSkip;
+  RecordLineStart(NF, 0);
+  RecordLineStart(OF, 0);
+  const int32_t limit = run.SetLimit();
+  const int32_t j = sets.Take(true, NF, *feeds.New, NA.StartSkip, limit);
+  const int32_t i = sets.Take(false, OF, *feeds.Old, OA.StartSkip, limit);
+  if (run.host->ProgressEnabled())
+    for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
+      if (t <= j) ReadProgress(run, t);
+      if (t <= i) ReadProgress(run, t);
+    }
+  NA.LineCount = NA.StoredCount = j;
+  OA.LineCount = OA.StoredCount = i;
+  o.NewStored = j;
+  o.OldStored = i;
+  sets.Slide();
+  if (i != j) o.LinesDiffer = true;
+  if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
 }
 
 void RewindForListing(CompareRun& run) {

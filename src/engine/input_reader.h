@@ -48,6 +48,10 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds = nullptr);
 // progress and the files' state are as ReadInput leaves them. Only for the
 // sets at the start of a run.
 void ReadEqualSet(CompareRun& run, const EqualSet& set);
+class ResumedSets;
+// ReadInput from the feeds for a set ResumedSets::Suits: the set's lines go
+// into the window of `sets` instead of the tables, which the matcher fills.
+void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets);
 // Stores the line last read into E: its length, and its compare columns (or
 // the whole line) as the compare text; marks short and Cobol comment lines.
 // With keepRaw the raw line is also kept, right behind the compare text

@@ -1,10 +1,12 @@
 #include "engine/line_matcher.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "engine/huge_pages.h"
 #include "engine/moved_lines.h"
 #include "engine/ranked_lines.h"
+#include "engine/resumed_sets.h"
 
 namespace lintrova {
 
@@ -36,11 +38,16 @@ int32_t LinkBucket(const TLineEntry& E, std::vector<TLineEntry>& O, const std::v
 // in which they are documented; their quirks (the window end that excludes
 // the last line, the backward extension that never takes the window start,
 // the first-sweep threshold that drops once the eighth run is listed) shape
-// the listing and are part of the behaviour.
+// the listing and are part of the behaviour. Lines is the set's tables, or
+// the lazily made entries of a resumed set (resumed_sets.h), whose setup
+// comes from the window instead of passes over the set.
+template <class Lines>
 class LineMatcher {
  public:
-  LineMatcher(CompareRun& run, MatchCarry* carry)
-      : run_(run), N_(run.Set.NewLineTable), O_(run.Set.OldLineTable), carry_(carry) {}
+  static constexpr bool kResumed = std::is_same_v<Lines, LazyLines>;
+
+  LineMatcher(CompareRun& run, MatchCarry* carry, Lines& newLines, Lines& oldLines, ResumedSets* resumed)
+      : run_(run), N_(newLines), O_(oldLines), carry_(carry), resumed_(resumed) {}
 
   void Run();
 
@@ -53,9 +60,41 @@ class LineMatcher {
   // lines share one, so a compare is one integer test; Dp lines and entries
   // behind the last line keep the plain compare.
   bool Equal(int32_t n, int32_t o) const {
-    if (classesBuilt_ && n <= newCount_ && o <= oldCount_ && !N_[n].DpLine && !O_[o].DpLine)
-      return newClass_[n] == oldClass_[o];
+    if constexpr (kResumed) {
+      if (classesBuilt_ && n <= newCount_ && o <= oldCount_) return resumed_->NewText(n) == resumed_->OldText(o);
+    } else {
+      if (classesBuilt_ && n <= newCount_ && o <= oldCount_ && !N_[n].DpLine && !O_[o].DpLine)
+        return newClass_[n] == oldClass_[o];
+    }
     return LinesEqual(N_[n], O_[o]);
+  }
+  // Equal pairs by rank: whether ranks i and j are equal lines, and how
+  // many equal pairs follow on from (or lead up to) them. A resumed set has
+  // no Dp lines, so its ranks are its lines less one.
+  bool PairEqual(int32_t i, int32_t j) const {
+    if constexpr (kResumed)
+      return i >= 0 && j >= 0 && i < newRank_.ranked && j < oldRank_.ranked &&
+             resumed_->NewText(i + 1) == resumed_->OldText(j + 1);
+    else
+      return pairs_.Equal(i, j);
+  }
+  int32_t PairsAhead(int32_t i, int32_t j) const {
+    if constexpr (kResumed) {
+      int32_t k = 0;
+      while (PairEqual(i + k, j + k)) ++k;
+      return k;
+    } else {
+      return pairs_.Ahead(i, j);
+    }
+  }
+  int32_t PairsBehind(int32_t i, int32_t j) const {
+    if constexpr (kResumed) {
+      int32_t k = 0;
+      while (PairEqual(i - k, j - k)) ++k;
+      return k;
+    } else {
+      return pairs_.Behind(i, j);
+    }
   }
   void BuildClasses();
   // The class of a New line equal to no Old line: its own, below every
@@ -69,6 +108,9 @@ class LineMatcher {
   // lines, and the stretches only lose their ends.
   void CutRanks();
   void Setup();
+  // Setup for a resumed set: the window has given every line what the
+  // passes of Setup would.
+  void SetupResumed();
   void ScanWindow();
   // Whether no scan start from New rank i on can give the first sweep a
   // run longer than its threshold (see ScanWindow).
@@ -83,6 +125,16 @@ class LineMatcher {
   void ResortRun(int32_t k);
   void CutSetAfter(int32_t n, int32_t o);
   void PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const;
+  // The first New line from f on with Anchor set (at the latest the
+  // end-of-set entry).
+  int32_t FirstAnchorFrom(int32_t f) const {
+    if constexpr (kResumed) {
+      return N_.FirstAnchorFrom(f);
+    } else {
+      while (!N_[f].Anchor) ++f;
+      return f;
+    }
+  }
   void EmptyRunList() {
     list_.Count = 0;
     list_.Slot[1].Pairs = 0;
@@ -90,9 +142,10 @@ class LineMatcher {
   int32_t Threshold() const { return list_.Slot[9].Pairs; }
 
   CompareRun& run_;
-  std::vector<TLineEntry>& N_;
-  std::vector<TLineEntry>& O_;
+  Lines& N_;
+  Lines& O_;
   MatchCarry* carry_;
+  ResumedSets* resumed_;
   std::vector<int32_t> keyHash_;
   TRunList list_;
   int32_t newCount_ = 0, oldCount_ = 0;
@@ -120,7 +173,8 @@ class LineMatcher {
   int32_t oldStretchMost_ = -1;
 };
 
-void LineMatcher::BuildClasses() {
+template <class Lines>
+void LineMatcher<Lines>::BuildClasses() {
   if (!classesLinked_) {
     AssignClasses();
     chains_.Build(oldClass_, oldCount_);
@@ -131,7 +185,8 @@ void LineMatcher::BuildClasses() {
 
 // LinkEqualOldLines for New line n, giving the lines of a chain it links
 // their class and their place in the chain index on the way.
-int32_t LineMatcher::LinkChain(int32_t n, int32_t oldEnd) {
+template <class Lines>
+int32_t LineMatcher<Lines>::LinkChain(int32_t n, int32_t oldEnd) {
   return LinkBucket(
       N_[n], O_, keyHash_, oldEnd,
       [this](int32_t head, int32_t c) {
@@ -141,7 +196,8 @@ int32_t LineMatcher::LinkChain(int32_t n, int32_t oldEnd) {
       [this](int32_t head) { chains_.Close(head); });
 }
 
-void LineMatcher::StartClasses() {
+template <class Lines>
+void LineMatcher<Lines>::StartClasses() {
   AssignAdvised(newClass_, static_cast<std::size_t>(newCount_) + 2, 0);
   AssignAdvised(oldClass_, static_cast<std::size_t>(oldCount_) + 2, 0);
   // Old lines equal to no New line get classes of their own (negative);
@@ -149,7 +205,8 @@ void LineMatcher::StartClasses() {
   for (int32_t o = 1; o <= oldCount_; ++o) oldClass_[o] = -o;
 }
 
-void LineMatcher::AssignClasses() {
+template <class Lines>
+void LineMatcher<Lines>::AssignClasses() {
   StartClasses();
   const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
   for (int32_t n = 1; n <= newCount_; ++n) {
@@ -179,10 +236,13 @@ void LineMatcher::AssignClasses() {
   }
 }
 
-void LineMatcher::CutRanks() {
-  if (!newRank_.identity || !oldRank_.identity || newCount_ > newRank_.ranked || oldCount_ > oldRank_.ranked) {
-    BuildRanks();
-    return;
+template <class Lines>
+void LineMatcher<Lines>::CutRanks() {
+  if constexpr (!kResumed) {
+    if (!newRank_.identity || !oldRank_.identity || newCount_ > newRank_.ranked || oldCount_ > oldRank_.ranked) {
+      BuildRanks();
+      return;
+    }
   }
   newRank_.ranked = newCount_;
   oldRank_.ranked = oldCount_;
@@ -190,14 +250,16 @@ void LineMatcher::CutRanks() {
   oldStretch_.Truncate(oldCount_);
 }
 
-void LineMatcher::BuildRanks() {
+template <class Lines>
+void LineMatcher<Lines>::BuildRanks() {
   newRank_.Build(N_, newCount_, newMayHaveDp_);
   oldRank_.Build(O_, oldCount_, oldMayHaveDp_);
   newStretch_.Build(newRank_.ranked, [this](int32_t r) { return newClass_[newRank_.Line(r)]; });
   oldStretch_.Build(oldRank_.ranked, [this](int32_t r) { return oldClass_[oldRank_.Line(r)]; });
 }
 
-void LineMatcher::Setup() {
+template <class Lines>
+void LineMatcher<Lines>::Setup() {
   const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
   const int32_t newEnd = newCount_ + 1;
   wNewStart_ = run_.NextNonDpNew(1);
@@ -285,9 +347,38 @@ void LineMatcher::Setup() {
   }
 }
 
+template <class Lines>
+void LineMatcher<Lines>::SetupResumed() {
+  const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
+  const int32_t newEnd = newCount_ + 1;
+  wNewStart_ = run_.NextNonDpNew(1);
+  wOldStart_ = run_.NextNonDpOld(1);
+  wNewEnd_ = newEnd;
+  wOldEnd_ = oldEnd;
+  lastSet_ = run_.Opt.InputExhausted;
+  if (carry_ != nullptr) carry_->Forget();
+  N_[newEnd].Partner = oldEnd;
+  O_[oldEnd].Partner = newEnd;
+  classesBuilt_ = newCount_ >= 1 && oldCount_ >= 1;
+  for (auto [rank, count] : {std::pair{&newRank_, newCount_}, std::pair{&oldRank_, oldCount_}}) {
+    rank->identity = true;
+    rank->ranked = count;
+  }
+  furthestNew_ = run_.NextNonDpNew(1);
+  furthestOld_ = run_.NextNonDpOld(1);
+  if (newCount_ > 15 && oldCount_ > 15) {
+    firstSweep_ = true;
+    list_.Slot[9].Pairs = 3;
+  } else {
+    firstSweep_ = false;
+    list_.Slot[9].Pairs = 0;
+  }
+}
+
 // The bucket walks of every 16th New line, up to 512 of them, as a sample:
 // only the walk's length is looked at, nothing is linked.
-bool LineMatcher::BucketsCrowded(int32_t oldEnd) const {
+template <class Lines>
+bool LineMatcher<Lines>::BucketsCrowded(int32_t oldEnd) const {
   int64_t passed = 0, sampled = 0;
   for (int32_t n = 1; n <= newCount_ && sampled < 512; n += 16) {
     const TLineEntry& E = N_[n];
@@ -300,10 +391,14 @@ bool LineMatcher::BucketsCrowded(int32_t oldEnd) const {
   return passed > static_cast<int64_t>(run_.Tuning.CrowdedBucketsAbove) * sampled;
 }
 
-void LineMatcher::Run() {
+template <class Lines>
+void LineMatcher<Lines>::Run() {
   newCount_ = run_.Set.NewAt.LineCount;
   oldCount_ = run_.Set.OldAt.LineCount;
-  Setup();
+  if constexpr (kResumed)
+    SetupResumed();
+  else
+    Setup();
   if (carry_ != nullptr) carry_->NoteCut(newCount_, newCount_);  // until CutSetAfter says otherwise
   if (newCount_ < 1 || oldCount_ < 1) return;
 
@@ -336,7 +431,7 @@ void LineMatcher::Run() {
       }
       if (passed) {
         int32_t f = wNewStart_;
-        while (!N_[f].Anchor) ++f;
+        f = FirstAnchorFrom(f);
         wNewEnd_ = f;
         wOldEnd_ = N_[f].Partner;
       }
@@ -357,7 +452,10 @@ void LineMatcher::Run() {
 // lines all have an equal Old line and its Old lines an equal New line, so
 // it is no longer than the stretches of such lines it lies in, plus the
 // three pairs a bridged gap adds.
-bool LineMatcher::NoLongerRunFrom(int32_t i) {
+template <class Lines>
+bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i) {
+  if constexpr (kResumed)
+    return MinInt(resumed_->NewStretchFrom(i), resumed_->OldStretchMost()) + 3 <= Threshold();
   if (oldStretchMost_ < 0) {
     const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
     newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
@@ -385,7 +483,8 @@ bool LineMatcher::NoLongerRunFrom(int32_t i) {
   return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + 3 <= Threshold();
 }
 
-void LineMatcher::ScanWindow() {
+template <class Lines>
+void LineMatcher<Lines>::ScanWindow() {
   // In the first sweep the window is the whole set: a scan start never
   // settles a line nor moves its candidate on, so what the sweep gives is
   // its list alone. Once the list is full and no later start can give a
@@ -397,9 +496,11 @@ void LineMatcher::ScanWindow() {
     if (mayEndEarly && list_.Count == 9 && NoLongerRunFrom(newRank_.Before(n))) break;
     restart_ = NextN(n);
     int32_t o = N_[n].Partner;
-    if (o < wOldStart_ && o != 0 && classesBuilt_ && chains_.Has(o)) {
-      o = chains_.FirstFrom(O_, oldClass_, o, wOldStart_);
-      N_[n].Partner = o;
+    if constexpr (!kResumed) {
+      if (o < wOldStart_ && o != 0 && classesBuilt_ && chains_.Has(o)) {
+        o = chains_.FirstFrom(O_, oldClass_, o, wOldStart_);
+        N_[n].Partner = o;
+      }
     }
     while (o < wOldStart_ && o != 0) {
       o = O_[o].SameTextLink;
@@ -415,7 +516,7 @@ void LineMatcher::ScanWindow() {
         if (n1 < wNewEnd_ && Equal(n1, o1)) {
           // Take every equal pair up to the window's ends at once.
           const int32_t i = newRank_.Before(n1), j = oldRank_.Before(o1);
-          int32_t k = pairs_.Ahead(i, j);
+          int32_t k = PairsAhead(i, j);
           k = MinInt(k, newRank_.Before(wNewEnd_) - i);
           k = MinInt(k, oldRank_.Before(wOldEnd_) - j);
           L += k;
@@ -445,7 +546,8 @@ void LineMatcher::ScanWindow() {
   }
 }
 
-void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1) {
+template <class Lines>
+void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1) {
   stopPartners_ = false;
   int32_t back = 0;
   int32_t bn = n, bo = o;
@@ -455,7 +557,7 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
     if (x > wNewStart_ && y > wOldStart_ && Equal(x, y)) {
       // The pairs walked back, limited to lines above the window start.
       const int32_t i = newRank_.Before(x), j = oldRank_.Before(y);
-      int32_t k = pairs_.Behind(i, j);
+      int32_t k = PairsBehind(i, j);
       k = MinInt(k, i - newRank_.Before(wNewStart_ + 1) + 1);
       k = MinInt(k, j - oldRank_.Before(wOldStart_ + 1) + 1);
       back = k;
@@ -491,7 +593,8 @@ void LineMatcher::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int
   L = 0;
 }
 
-bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
+template <class Lines>
+bool LineMatcher<Lines>::BridgeGap(int32_t& n, int32_t& o) const {
   if (n + 6 > run_.Set.NewAt.LineCount || o + 6 > run_.Set.OldAt.LineCount) return false;
   static constexpr int kGapPatterns[8][2] = {{1, 1}, {1, 0}, {0, 1}, {2, 2}, {2, 0}, {0, 2}, {2, 1}, {1, 2}};
   // By rank (the classes exist before the first sweep): the first non-Dp
@@ -500,7 +603,7 @@ bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   for (const auto& pattern : kGapPatterns) {
     const int32_t rx = newRank_.Before(n + (pattern[0] > 0)) + (pattern[0] == 2);
     const int32_t ry = oldRank_.Before(o + (pattern[1] > 0)) + (pattern[1] == 2);
-    if (pairs_.Equal(rx, ry) && pairs_.Equal(rx + 1, ry + 1) && pairs_.Equal(rx + 2, ry + 2)) {
+    if (PairEqual(rx, ry) && PairEqual(rx + 1, ry + 1) && PairEqual(rx + 2, ry + 2)) {
       n = newRank_.Line(rx);
       o = oldRank_.Line(ry);
       return true;
@@ -509,7 +612,8 @@ bool LineMatcher::BridgeGap(int32_t& n, int32_t& o) const {
   return false;
 }
 
-void LineMatcher::PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const {
+template <class Lines>
+void LineMatcher<Lines>::PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const {
   if (N_[newFirst].Matched || N_[newFirst].Settled) {
     pn = newFirst;
     po = N_[pn].Partner;
@@ -526,7 +630,8 @@ void LineMatcher::PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) co
   }
 }
 
-void LineMatcher::ApplyRuns() {
+template <class Lines>
+void LineMatcher<Lines>::ApplyRuns() {
   wNewEnd_ = newCount_;
   wOldEnd_ = oldCount_;
   ApplyRun(1);
@@ -555,7 +660,7 @@ void LineMatcher::ApplyRuns() {
       continue;
     }
     int32_t fn = R.NewFirst;
-    while (!N_[fn].Anchor) ++fn;
+    fn = FirstAnchorFrom(fn);
     const int32_t fo = N_[fn].Partner;
     if (R.OldFirst >= fo) {
       R.Pairs = 0;
@@ -572,7 +677,8 @@ void LineMatcher::ApplyRuns() {
   }
 }
 
-void LineMatcher::ApplyRun(int32_t k) {
+template <class Lines>
+void LineMatcher<Lines>::ApplyRun(int32_t k) {
   const RunRecord R = list_.Slot[k];
   if (firstSweep_ && !lastSet_ && R.NewLast > furthestNew_) {
     furthestNew_ = R.NewLast;
@@ -583,6 +689,7 @@ void LineMatcher::ApplyRun(int32_t k) {
   int32_t o = R.OldFirst;
   N_[n].Anchor = true;
   O_[o].Anchor = true;
+  if constexpr (kResumed) N_.NoteAnchor(n);
   if (n < wNewEnd_) {
     wNewEnd_ = n;
     wOldEnd_ = o;
@@ -606,7 +713,8 @@ void LineMatcher::ApplyRun(int32_t k) {
   }
 }
 
-void LineMatcher::TrimRunStart(int32_t k, int32_t pn, int32_t po) {
+template <class Lines>
+void LineMatcher<Lines>::TrimRunStart(int32_t k, int32_t pn, int32_t po) {
   RunRecord& R = list_.Slot[k];
   do {
     if (Equal(R.NewFirst, R.OldFirst)) {
@@ -630,7 +738,8 @@ void LineMatcher::TrimRunStart(int32_t k, int32_t pn, int32_t po) {
   }
 }
 
-void LineMatcher::TrimRunEnd(int32_t k, int32_t fn, int32_t fo) {
+template <class Lines>
+void LineMatcher<Lines>::TrimRunEnd(int32_t k, int32_t fn, int32_t fo) {
   RunRecord& R = list_.Slot[k];
   const int32_t oldPairs = R.Pairs;
   R.Pairs = 0;
@@ -660,7 +769,8 @@ void LineMatcher::TrimRunEnd(int32_t k, int32_t fn, int32_t fo) {
     ResortRun(k);
 }
 
-void LineMatcher::ResortRun(int32_t k) {
+template <class Lines>
+void LineMatcher<Lines>::ResortRun(int32_t k) {
   if (!(list_.Slot[k].Pairs < list_.Slot[k + 1].Pairs)) return;
   const RunRecord R = list_.Slot[k];
   int32_t j = k;
@@ -671,13 +781,17 @@ void LineMatcher::ResortRun(int32_t k) {
   list_.Slot[j] = R;
 }
 
-void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
-  auto cut = [](std::vector<TLineEntry>& table, TInputFile& F, TSetPositions& at, std::vector<TDpScanState>& before,
-                int32_t keep, int32_t partner, bool clearSettled) {
+template <class Lines>
+void LineMatcher<Lines>::CutSetAfter(int32_t n, int32_t o) {
+  auto cut = [](Lines& table, TInputFile& F, TSetPositions& at, std::vector<TDpScanState>& before, int32_t keep,
+                int32_t partner, bool clearSettled) {
     const int32_t stored = at.StoredCount;
     if (keep < stored && static_cast<std::size_t>(keep) + 1 < before.size())  // kept only with a Dp option
       F.Dp = before[static_cast<std::size_t>(keep) + 1];
-    for (int32_t k = keep + 2; k <= stored + 1; ++k) table[static_cast<std::size_t>(k)] = TLineEntry{};
+    if constexpr (kResumed)
+      table.ClearFrom(keep + 2);
+    else
+      for (int32_t k = keep + 2; k <= stored + 1; ++k) table[static_cast<std::size_t>(k)] = TLineEntry{};
     at.LineCount = at.StoredCount = keep;
     TLineEntry& S = table[static_cast<std::size_t>(keep) + 1];
     S.Text = nullptr;
@@ -686,6 +800,7 @@ void LineMatcher::CutSetAfter(int32_t n, int32_t o) {
     S.Key = 0;  // no text behind it any more
     S.KeyLength = 0;
     S.Anchor = true;
+    if constexpr (kResumed) table.NoteAnchor(keep + 1);
     S.Partner = partner;
   };
   if (carry_ != nullptr) carry_->NoteCut(n, newCount_);
@@ -953,8 +1068,14 @@ bool MatchCarry::Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t
   return true;
 }
 
-void FindMatchingLines(CompareRun& run, MatchCarry* carry) {
-  LineMatcher matcher(run, carry);
+void FindMatchingLines(CompareRun& run, MatchCarry* carry, ResumedSets* resumed) {
+  if (resumed != nullptr && resumed->Holds(run)) {
+    LineMatcher<LazyLines> matcher(run, carry, resumed->NewLines(), resumed->OldLines(), resumed);
+    matcher.Run();
+    resumed->Deliver(run);
+    return;
+  }
+  LineMatcher<std::vector<TLineEntry>> matcher(run, carry, run.Set.NewLineTable, run.Set.OldLineTable, nullptr);
   matcher.Run();
 }
 

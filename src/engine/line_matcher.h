@@ -89,6 +89,10 @@ class MatchCarry {
             int32_t oldCount, int32_t oldEnd, EqualOldLines& equal, std::vector<int32_t>& first);
   // The first sweep kept the New lines up to `kept` of `count`.
   void NoteCut(int32_t kept, int32_t count) { cutShort_ = kept < count / 2; }
+  // Whether the set before was cut short.
+  bool CutShort() const { return cutShort_; }
+  // A set matched some other way: the numbers kept no longer describe it.
+  void Forget() { new_.count = old_.count = 0; }
 
  private:
   struct Slot {
@@ -138,8 +142,11 @@ int32_t LinkEqualOldLines(std::vector<TLineEntry>& N, std::vector<TLineEntry>& O
 // that was done before, as a walk of n's bucket from b does. Returns b.
 int32_t LinkEqualOldLines(std::vector<TLineEntry>& O, const EqualOldLines& equal, int32_t b, int32_t oldEnd);
 
+class ResumedSets;
+
 // With `carry`, the sets of one run share what their matchers found (see
-// MatchCarry).
-void FindMatchingLines(CompareRun& run, MatchCarry* carry = nullptr);
+// MatchCarry). With `resumed` holding the set, its lines are read through
+// the window, and the set's tables are filled for the listing at the end.
+void FindMatchingLines(CompareRun& run, MatchCarry* carry = nullptr, ResumedSets* resumed = nullptr);
 
 }  // namespace lintrova

@@ -17,6 +17,7 @@
 #include "engine/int_text.h"
 #include "engine/line_feed.h"
 #include "engine/line_matcher.h"
+#include "engine/resumed_sets.h"
 #include "pipeline/listing_beside.h"
 #include "listing/listing_framework.h"
 
@@ -157,6 +158,7 @@ void ComparePasses(CompareRun& run) {
   Feeds feeds(run, from);
   ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
   MatchCarry carry;           // what one set's matcher leaves for the next
+  ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
     o.MovedLinesPending = false;
     if (!begun) {
@@ -165,7 +167,11 @@ void ComparePasses(CompareRun& run) {
       host.InvertImages();
       host.ProcessEvents();
     }
-    ReadInput(run, feeds.Reading());
+    const bool resume = feeds.Reading() != nullptr && ResumedSets::Suits(run, carry.CutShort());
+    if (resume)
+      ReadResumedSet(run, *feeds.Reading(), resumed);
+    else
+      ReadInput(run, feeds.Reading());
     o.Totals.NewLongest = run.NewFile.Longest;
     o.Totals.OldLongest = run.OldFile.Longest;
     if (o.LinesDiffer || o.DpActive) {
@@ -176,7 +182,7 @@ void ComparePasses(CompareRun& run) {
       PassStatus(run, "Finding Matching Lines", pass, true);
       host.InvertImages();
       host.ProcessEvents();
-      FindMatchingLines(run, &carry);
+      FindMatchingLines(run, &carry, resume ? &resumed : nullptr);
     }
     // The run goes on only where the listing before would have let it.
     if (beside.Active() && (!beside.Ready() || host.StopRequested())) break;

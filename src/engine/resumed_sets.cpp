@@ -1,0 +1,392 @@
+#include "engine/resumed_sets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
+
+#include "engine/line_feed.h"
+
+namespace lintrova {
+
+namespace {
+// Set sizes the window takes; larger sets are read the usual way.
+constexpr int32_t kMostSetLines = 65536;
+constexpr uint32_t kBucketMask = 0x1FFF;
+
+uint64_t TextHashOf(const TLineEntry& E) {
+  return HashBytes(E.Text, static_cast<std::size_t>(E.KeyLength),
+                   static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
+                       (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16));
+}
+}  // namespace
+
+// --- LazyLines ---------------------------------------------------------------
+
+void LazyLines::Start(int32_t count) {
+  if (++set_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    set_ = 1;
+  }
+  count_ = count;
+  cleared_ = INT32_MAX;
+  made_.clear();
+  anchors_.clear();
+}
+
+void LazyLines::NoteAnchor(int32_t k) {
+  const auto at = std::lower_bound(anchors_.begin(), anchors_.end(), k);
+  if (at == anchors_.end() || *at != k) anchors_.insert(at, k);
+}
+
+int32_t LazyLines::FirstAnchorFrom(int32_t k) const {
+  // Besides the noted ones only the end-of-set entry has an anchor, unless
+  // a cut emptied it.
+  const auto at = std::lower_bound(anchors_.begin(), anchors_.end(), k);
+  int32_t found = count_ + 1 < cleared_ && k <= count_ + 1 ? count_ + 1 : INT32_MAX;
+  for (auto it = at; it != anchors_.end() && *it < found; ++it)
+    if (*it < cleared_) return *it;
+  return found;
+}
+
+void LazyLines::ClearFrom(int32_t k) {
+  cleared_ = k;
+  // Entries already made there are made again, empty, when next asked for.
+  for (const int32_t m : made_)
+    if (m >= k) stamp_[static_cast<std::size_t>(m)] = 0;
+}
+
+void LazyLines::Make(int32_t k) {
+  const auto i = static_cast<std::size_t>(k);
+  stamp_[i] = set_;
+  made_.push_back(k);
+  TLineEntry& E = entries_[i];
+  const ResumedSets& R = *owner_;
+  const int32_t otherEnd = (isNew_ ? R.old_.count : R.new_.count) + 1;
+  if (k <= 0 || k >= cleared_ || k > count_ + 1) {
+    E = TLineEntry{};
+    return;
+  }
+  if (k == count_ + 1) {  // the end-of-set entry
+    E = TLineEntry{};
+    E.Anchor = true;
+    E.Partner = otherEnd;
+    return;
+  }
+  const ResumedSets::Side& s = isNew_ ? R.new_ : R.old_;
+  const std::size_t at = ResumedSets::Index(s, s.start + k - 1);
+  E = *s.entry[at];
+  const ResumedSets::Text& T = R.texts_[static_cast<std::size_t>(s.id[at])];
+  if (isNew_) {
+    // The lowest equal Old line of the set, or none.
+    if (T.headOld != ResumedSets::kNone) {
+      E.Partner = T.headOld - R.old_.start + 1;
+    } else {
+      E.Settled = true;
+      E.Partner = otherEnd;
+    }
+  } else {
+    const int32_t oldEnd = count_ + 1;
+    // The key bucket's next line, and the chain of equal lines for a text
+    // some New line has.
+    E.Partner = s.nextBucket[at] != ResumedSets::kNone ? s.nextBucket[at] - s.start + 1 : oldEnd;
+    E.SameTextLink =
+        T.headNew != ResumedSets::kNone && s.nextSame[at] != ResumedSets::kNone ? s.nextSame[at] - s.start + 1 : oldEnd;
+  }
+}
+
+// --- the stretch tree --------------------------------------------------------
+
+ResumedSets::StretchTree::Part ResumedSets::StretchTree::Join(const Part& a, const Part& b) {
+  Part p;
+  p.pre = a.pre == a.len ? a.len + b.pre : a.pre;
+  p.suf = b.suf == b.len ? b.len + a.suf : b.suf;
+  p.best = std::max(std::max(a.best, b.best), a.suf + b.pre);
+  p.len = a.len + b.len;
+  return p;
+}
+
+void ResumedSets::StretchTree::Reset(int32_t leaves) {
+  leaves_ = leaves;
+  node_.assign(2 * static_cast<std::size_t>(leaves), Part{});
+  for (int32_t x = 2 * leaves - 1; x >= 1; --x)
+    node_[static_cast<std::size_t>(x)].len = x >= leaves ? 1 : 2 * node_[static_cast<std::size_t>(2 * x)].len;
+}
+
+void ResumedSets::StretchTree::Set(int32_t i, bool paired) {
+  auto x = static_cast<std::size_t>(leaves_ + i);
+  const int32_t v = paired ? 1 : 0;
+  if (node_[x].best == v) return;
+  node_[x] = Part{v, v, v, 1};
+  for (x /= 2; x >= 1; x /= 2) node_[x] = Join(node_[2 * x], node_[2 * x + 1]);
+}
+
+ResumedSets::StretchTree::Part ResumedSets::StretchTree::Query(int32_t from, int32_t to) const {
+  Part left, right;
+  for (auto l = static_cast<std::size_t>(from + leaves_), r = static_cast<std::size_t>(to + leaves_); l < r;
+       l /= 2, r /= 2) {
+    if (l & 1) left = Join(left, node_[l++]);
+    if (r & 1) right = Join(node_[--r], right);
+  }
+  return Join(left, right);
+}
+
+// --- the window ----------------------------------------------------------------
+
+ResumedSets::ResumedSets() {
+  newLines_.owner_ = this;
+  newLines_.isNew_ = true;
+  oldLines_.owner_ = this;
+  oldLines_.isNew_ = false;
+}
+
+bool ResumedSets::Suits(const CompareRun& run, bool afterShortCut) {
+  const TCompareOptions& o = run.Opt;
+  return afterShortCut && run.Tuning.ResumeCutSets && o.LinesDiffer && !o.DpActive && !o.AnyDpOption() && !o.Fmvl &&
+         run.SetLimit() > 0 && run.SetLimit() <= kMostSetLines;
+}
+
+void ResumedSets::Reset(int32_t limit) {
+  limit_ = limit;
+  capacity_ = 1024;
+  while (capacity_ < 4 * (limit + 2)) capacity_ *= 2;
+  for (Side* s : {&new_, &old_}) {
+    s->base = s->start = s->end = s->nextStart = 0;
+    s->count = 0;
+    s->entry.assign(static_cast<std::size_t>(capacity_), nullptr);
+    s->id.assign(static_cast<std::size_t>(capacity_), 0);
+    s->nextSame.assign(static_cast<std::size_t>(capacity_), kNone);
+    s->nextBucket.assign(static_cast<std::size_t>(capacity_), kNone);
+    s->paired.Reset(capacity_);
+  }
+  std::size_t slots = 1024;
+  while (slots < 8 * static_cast<std::size_t>(limit + 2)) slots *= 2;
+  texts_.assign(slots, Text{});
+  used_ = 0;
+  lastInBucket_.assign(kBucketMask + 1, kNone);
+  for (LazyLines* lines : {&newLines_, &oldLines_}) {
+    lines->entries_.assign(static_cast<std::size_t>(limit) + 16, TLineEntry{});
+    lines->stamp_.assign(static_cast<std::size_t>(limit) + 16, 0);
+    lines->set_ = 0;
+  }
+  holding_ = false;
+}
+
+int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
+  if (limit != limit_ || start < (isNew ? new_ : old_).start) Reset(limit);
+  Side& s = isNew ? new_ : old_;
+  std::vector<const TLineEntry*>& taken = isNew ? takenNew_ : takenOld_;
+  taken.clear();
+  s.nextStart = start;
+  // The lines still in the window were taken by an earlier set: the file's
+  // longest line and end-of-file flag have seen them.
+  int32_t count = s.end > start ? s.end - start : 0;
+  if (count > 0) F.LineLength = s.entry[Index(s, start + count - 1)]->Length;
+  int32_t longest = F.Longest;
+  bool premature = false;
+  while (count < limit) {
+    const LineFeed::Line* lines = nullptr;
+    const int32_t n = feed.GetRun(start + count, limit - count, lines);
+    if (n == 0) {
+      F.AtEof = true;
+      F.LineLength = 0;
+      if (feed.EndPremature()) F.PrematureEof = true;
+      break;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      taken.push_back(&lines[k].entry);
+      longest = MaxInt(longest, lines[k].entry.Length);
+      premature |= lines[k].premature;
+    }
+    F.LineLength = lines[n - 1].entry.Length;
+    count += n;
+  }
+  F.Longest = longest;
+  if (premature) F.PrematureEof = true;
+  F.LinesRead = start + count;
+  s.count = count;
+  return count;
+}
+
+void ResumedSets::Touch(int32_t id) {
+  Text& T = texts_[static_cast<std::size_t>(id)];
+  if (T.touched == slide_) return;
+  T.touched = slide_;
+  T.wasNewPaired = T.headOld != kNone;
+  T.wasOldPaired = T.headNew != kNone;
+  touched_.push_back(id);
+}
+
+int32_t ResumedSets::Number(const TLineEntry& E) {
+  const std::size_t mask = texts_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(TextHashOf(E) >> 20) & mask;; i = (i + 1) & mask) {
+    Text& T = texts_[i];
+    if (T.keyLength < 0) {
+      T = Text{};
+      T.key = E.Key;
+      T.keyLength = E.KeyLength;
+      ++used_;
+      return static_cast<int32_t>(i);
+    }
+    if (T.key != E.Key || T.keyLength != E.KeyLength) continue;
+    // A text whose lines have all left the window is not compared: an
+    // equal text takes a new number.
+    const TLineEntry* rep = nullptr;
+    if (T.lastOld != kNone && T.lastOld >= old_.start && T.lastOld < old_.end)
+      rep = old_.entry[Index(old_, T.lastOld)];
+    else if (T.lastNew != kNone && T.lastNew >= new_.start && T.lastNew < new_.end)
+      rep = new_.entry[Index(new_, T.lastNew)];
+    if (rep != nullptr && SameBytes(rep->Text, E.Text, static_cast<std::size_t>(E.KeyLength)))
+      return static_cast<int32_t>(i);
+  }
+}
+
+void ResumedSets::Rebase(Side& s) {
+  const auto from = static_cast<std::size_t>(s.start - s.base);
+  const auto n = static_cast<std::size_t>(s.end - s.start);
+  std::memmove(s.entry.data(), s.entry.data() + from, n * sizeof(s.entry[0]));
+  std::memmove(s.id.data(), s.id.data() + from, n * sizeof(s.id[0]));
+  std::memmove(s.nextSame.data(), s.nextSame.data() + from, n * sizeof(s.nextSame[0]));
+  std::memmove(s.nextBucket.data(), s.nextBucket.data() + from, n * sizeof(s.nextBucket[0]));
+  s.base = s.start;
+  rebuildTrees_ = true;
+}
+
+void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
+  const std::size_t at = Index(s, line);
+  const int32_t id = s.id[at];
+  Touch(id);
+  Text& T = texts_[static_cast<std::size_t>(id)];
+  int32_t& head = isNew ? T.headNew : T.headOld;
+  if (head == line) head = s.nextSame[at];
+}
+
+void ResumedSets::Enter(Side& s, bool isNew, const TLineEntry* entry) {
+  const int32_t line = s.end;
+  if (line - s.base >= capacity_) Rebase(s);
+  const std::size_t at = Index(s, line);
+  s.entry[at] = entry;
+  s.end = line + 1;
+  const int32_t id = Number(*entry);
+  s.id[at] = id;
+  Touch(id);
+  Text& T = texts_[static_cast<std::size_t>(id)];
+  int32_t& head = isNew ? T.headNew : T.headOld;
+  int32_t& last = isNew ? T.lastNew : T.lastOld;
+  s.nextSame[at] = kNone;
+  if (head != kNone && last != kNone && last >= s.start)
+    s.nextSame[Index(s, last)] = line;
+  else
+    head = line;
+  last = line;
+  if (!isNew) {
+    int32_t& bucketLast = lastInBucket_[static_cast<std::size_t>(static_cast<uint16_t>(entry->Key) & kBucketMask)];
+    s.nextBucket[at] = kNone;
+    if (bucketLast != kNone && bucketLast >= s.start) s.nextBucket[Index(s, bucketLast)] = line;
+    bucketLast = line;
+  }
+}
+
+void ResumedSets::SetPaired(Side& s, bool isNew, int32_t line) {
+  const std::size_t at = Index(s, line);
+  const int32_t id = s.id[at];
+  s.paired.Set(static_cast<int32_t>(at), isNew ? NewPaired(id) : OldPaired(id));
+}
+
+void ResumedSets::Renumber() {
+  // Every line of the window is numbered again: its entries go in front of
+  // the lines still to enter.
+  for (auto [s, taken] : {std::pair{&new_, &takenNew_}, std::pair{&old_, &takenOld_}}) {
+    std::vector<const TLineEntry*> all;
+    all.reserve(static_cast<std::size_t>(s->end - s->start) + taken->size());
+    for (int32_t g = s->start; g < s->end; ++g) all.push_back(s->entry[Index(*s, g)]);
+    all.insert(all.end(), taken->begin(), taken->end());
+    taken->swap(all);
+    s->end = s->start;
+    s->base = s->start;
+  }
+  std::fill(texts_.begin(), texts_.end(), Text{});
+  used_ = 0;
+  std::fill(lastInBucket_.begin(), lastInBucket_.end(), kNone);
+  touched_.clear();
+  rebuildTrees_ = true;
+}
+
+void ResumedSets::Slide() {
+  if (++slide_ == 0) {
+    for (Text& T : texts_) T.touched = 0;
+    slide_ = 1;
+  }
+  touched_.clear();
+  rebuildTrees_ = false;
+  for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
+    const int32_t to = MinInt(s->nextStart, s->end);
+    for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
+    s->start = s->nextStart;
+    if (s->end <= s->start) {
+      s->end = s->start;
+      s->base = s->start;
+    }
+  }
+  if (used_ + takenNew_.size() + takenOld_.size() > texts_.size() / 2) Renumber();
+  const int32_t newFrom = new_.end, oldFrom = old_.end;
+  for (const TLineEntry* e : takenNew_) Enter(new_, true, e);
+  for (const TLineEntry* e : takenOld_) Enter(old_, false, e);
+  if (rebuildTrees_) {
+    for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
+      s->paired.Reset(capacity_);
+      for (int32_t g = s->start; g < s->end; ++g) SetPaired(*s, isNew, g);
+    }
+  } else {
+    // A text that gained or lost its last lines on one side changes whether
+    // the other side's lines of it can be paired.
+    for (const int32_t id : touched_) {
+      const Text& T = texts_[static_cast<std::size_t>(id)];
+      if ((T.headOld != kNone) != T.wasNewPaired)
+        for (int32_t g = T.headNew; g != kNone; g = new_.nextSame[Index(new_, g)]) SetPaired(new_, true, g);
+      if ((T.headNew != kNone) != T.wasOldPaired)
+        for (int32_t g = T.headOld; g != kNone; g = old_.nextSame[Index(old_, g)]) SetPaired(old_, false, g);
+    }
+    for (int32_t g = newFrom; g < new_.end; ++g) SetPaired(new_, true, g);
+    for (int32_t g = oldFrom; g < old_.end; ++g) SetPaired(old_, false, g);
+  }
+  takenNew_.clear();
+  takenOld_.clear();
+  newLines_.Start(new_.count);
+  oldLines_.Start(old_.count);
+  holding_ = true;
+}
+
+bool ResumedSets::Holds(const CompareRun& run) const {
+  return holding_ && run.Set.NewAt.StartSkip == new_.start && run.Set.OldAt.StartSkip == old_.start &&
+         run.Set.NewAt.StoredCount == new_.count && run.Set.OldAt.StoredCount == old_.count;
+}
+
+int32_t ResumedSets::NewStretchFrom(int32_t r) const {
+  if (r >= new_.count) return 0;
+  const auto from = static_cast<int32_t>(Index(new_, new_.start));
+  const int32_t at = from + r, to = from + new_.count;
+  const StretchTree::Part right = new_.paired.Query(at, to);
+  int32_t most = right.best;
+  if (right.pre > 0) most = MaxInt(most, new_.paired.Query(from, at).suf + right.pre);
+  return most;
+}
+
+int32_t ResumedSets::OldStretchMost() const {
+  const auto from = static_cast<int32_t>(Index(old_, old_.start));
+  return old_.paired.Query(from, from + old_.count).best;
+}
+
+void ResumedSets::Deliver(CompareRun& run) {
+  for (auto [lines, table, count] : {std::tuple{&newLines_, &run.Set.NewLineTable, run.Set.NewAt.LineCount},
+                                     std::tuple{&oldLines_, &run.Set.OldLineTable, run.Set.OldAt.LineCount}}) {
+    if (table->size() < static_cast<std::size_t>(count) + 3) table->resize(static_cast<std::size_t>(count) + 3);
+    for (int32_t k = 0; k <= count + 1; ++k) (*table)[static_cast<std::size_t>(k)] = (*lines)[k];
+  }
+  if (getenv("LZDBG")) fprintf(stderr, "set new %d+%d made %zu old %d+%d made %zu\n", new_.start, run.Set.NewAt.LineCount, newLines_.made_.size(), old_.start, run.Set.OldAt.LineCount, oldLines_.made_.size());
+  holding_ = false;
+}
+
+}  // namespace lintrova

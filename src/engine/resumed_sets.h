@@ -1,0 +1,160 @@
+// Compare sets read again after the matcher cut the set before short.
+//
+// When the runs between changes are all about as long, the first sweep keeps
+// the first nine it finds and the set is cut after them: the next set holds
+// nearly the same lines again, a few dozen further on. Rebuilding the tables
+// of a whole set for each such step costs the set's size every few dozen
+// lines. Here the lines of both files stay in a window that slides with the
+// sets: the texts keep their numbers, and what the matcher's setup would give
+// each line (its lowest equal Old line, the next equal one, its key bucket's
+// next line, whether it can be paired at all) follows from per-text chains
+// kept up to date as lines enter and leave. The matcher reads a set's lines
+// through LazyLines, which makes each entry when it is first asked for, so a
+// set costs about the lines the matcher looks at.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/run_context.h"
+
+namespace lintrova {
+
+class LineFeed;
+class ResumedSets;
+
+// One side's line table of a resumed set, made an entry at a time: what the
+// feed stored for the line with the matcher's setup applied. Entries from
+// `cleared` on read as empty, as a cut leaves them.
+class LazyLines {
+ public:
+  TLineEntry& operator[](int32_t k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (stamp_[i] != set_) Make(k);
+    return entries_[i];
+  }
+  const TLineEntry& operator[](int32_t k) const { return const_cast<LazyLines&>(*this)[k]; }
+  // Entries from k on are empty from now on.
+  void ClearFrom(int32_t k);
+  // Anchors are set only by the matcher, which says so here: the first
+  // entry from k on with Anchor set is then found without making the
+  // entries between.
+  void NoteAnchor(int32_t k);
+  int32_t FirstAnchorFrom(int32_t k) const;
+
+ private:
+  friend class ResumedSets;
+  void Start(int32_t count);
+  void Make(int32_t k);
+
+  ResumedSets* owner_ = nullptr;
+  bool isNew_ = true;
+  int32_t count_ = 0;    // lines of the set
+  int32_t cleared_ = 0;  // first empty entry
+  uint32_t set_ = 0;
+  std::vector<int32_t> made_;     // entries made for this set
+  std::vector<int32_t> anchors_;  // noted anchors, ascending
+  std::vector<TLineEntry> entries_;
+  std::vector<uint32_t> stamp_;
+};
+
+class ResumedSets {
+ public:
+  ResumedSets();
+  ResumedSets(const ResumedSets&) = delete;
+  ResumedSets& operator=(const ResumedSets&) = delete;
+
+  // Whether the next set of `run` can be read this way: taken from the
+  // feeds, after a set the matcher cut short, without Dp options or moved
+  // lines, with a set size the window holds.
+  static bool Suits(const CompareRun& run, bool afterShortCut);
+
+  // The reading of one side of the set that starts at line `start` (from 0)
+  // of F: takes up to `limit` lines of `feed`, leaving F as taking them into
+  // a table would. Returns the count.
+  int32_t Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit);
+  // After both Takes: the window holds the set, and the tables are ready.
+  void Slide();
+
+  // Whether the set in `run` is the one the window holds.
+  bool Holds(const CompareRun& run) const;
+  LazyLines& NewLines() { return newLines_; }
+  LazyLines& OldLines() { return oldLines_; }
+  // Number of the text of line k (from 1) of the set.
+  int32_t NewText(int32_t k) const { return new_.id[Index(new_, new_.start + k - 1)]; }
+  int32_t OldText(int32_t k) const { return old_.id[Index(old_, old_.start + k - 1)]; }
+  // For the first sweep's end: from New rank r on, the longest stretch of
+  // New lines that each have an equal Old line in the set; the longest
+  // stretch of Old lines that each have an equal New line.
+  int32_t NewStretchFrom(int32_t r) const;
+  int32_t OldStretchMost() const;
+  // The set's tables as the listing reads them: entries 0 to the (maybe
+  // lowered) line count and the end-of-set entry behind it.
+  void Deliver(CompareRun& run);
+
+ private:
+  friend class LazyLines;
+  static constexpr int32_t kNone = -1;
+
+  // Longest stretches of set leaves, over a window of lines.
+  class StretchTree {
+   public:
+    void Reset(int32_t leaves);
+    void Set(int32_t i, bool paired);
+    struct Part {
+      int32_t pre = 0, suf = 0, best = 0, len = 0;
+    };
+    Part Query(int32_t from, int32_t to) const;
+
+   private:
+    static Part Join(const Part& a, const Part& b);
+    int32_t leaves_ = 0;
+    std::vector<Part> node_;
+  };
+
+  struct Side {
+    int32_t base = 0;             // line of index 0 of the arrays
+    int32_t start = 0, end = 0;   // the lines [start, end) are in the window
+    int32_t nextStart = 0;        // where the set being taken starts
+    std::vector<const TLineEntry*> entry;
+    std::vector<int32_t> id;
+    std::vector<int32_t> nextSame;    // next line of this side with the same text
+    std::vector<int32_t> nextBucket;  // Old: next line with the same key bucket
+    StretchTree paired;
+    int32_t count = 0;  // lines of the current set
+  };
+  struct Text {
+    int16_t key = 0;
+    int16_t keyLength = -1;  // -1: free slot
+    int32_t headNew = kNone, lastNew = kNone, headOld = kNone, lastOld = kNone;
+    uint32_t touched = 0;
+    bool wasNewPaired = false, wasOldPaired = false;
+  };
+
+  static std::size_t Index(const Side& s, int32_t line) { return static_cast<std::size_t>(line - s.base); }
+  void Reset(int32_t limit);
+  void Rebase(Side& s);
+  void Leave(Side& s, bool isNew, int32_t line);
+  void Enter(Side& s, bool isNew, const TLineEntry* entry);
+  int32_t Number(const TLineEntry& E);
+  void Touch(int32_t id);
+  void Renumber();
+  void SetPaired(Side& s, bool isNew, int32_t line);
+  bool NewPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headOld != kNone; }
+  bool OldPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headNew != kNone; }
+
+  int32_t limit_ = 0;
+  int32_t capacity_ = 0;  // lines the arrays hold
+  Side new_, old_;
+  std::vector<const TLineEntry*> takenNew_, takenOld_;  // lines taken past the window
+  std::vector<Text> texts_;
+  std::size_t used_ = 0;
+  std::vector<int32_t> lastInBucket_;
+  std::vector<int32_t> touched_;
+  uint32_t slide_ = 0;
+  bool holding_ = false;
+  bool rebuildTrees_ = false;
+  LazyLines newLines_, oldLines_;
+};
+
+}  // namespace lintrova
