@@ -98,6 +98,7 @@ class LineFeed {
   std::vector<std::unique_ptr<Chunk>> spare_;
   int32_t produced_ = 0;  // lines readable
   int32_t releasedBelow_ = 0;
+  int32_t waitingFor_ = -1;  // the chunk the reader waits to start, or -1
   bool ended_ = false;
   bool endPremature_ = false;
   bool stop_ = false;

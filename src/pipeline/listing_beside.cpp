@@ -108,7 +108,22 @@ bool ListingStage::Begin() {
   return true;
 }
 
+namespace {
+// Small sets follow each other every few microseconds, less than a sleeping
+// thread takes to wake: a step waiting for the next set, or for a set to be
+// done with, looks a while before it sleeps.
+template <class Ready>
+void LookBeforeSleeping(Ready ready) {
+  for (int k = 0; k < 4096 && !ready(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+}  // namespace
+
 void ListingStage::Wait() {
+  LookBeforeSleeping([&] { return !busy_.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(mutex_);
   cv_.wait(lock, [&] { return !busy_; });
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -154,6 +169,11 @@ void ListingStage::HandOn() {
 void ListingStage::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    if (!busy_ && !quit_) {
+      lock.unlock();
+      LookBeforeSleeping([&] { return busy_.load(std::memory_order_acquire); });
+      lock.lock();
+    }
     cv_.wait(lock, [&] { return busy_ || quit_; });
     if (!busy_) return;
     lock.unlock();

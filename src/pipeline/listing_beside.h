@@ -90,7 +90,7 @@ class ListingStage {
   std::atomic<bool> ended_{false};
   std::mutex mutex_;
   std::condition_variable cv_;
-  bool busy_ = false;
+  std::atomic<bool> busy_{false};  // written under mutex_, also looked at without it
   bool quit_ = false;
   std::exception_ptr failure_;
   std::thread thread_;
