@@ -598,26 +598,28 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
 }
 
 // The ways of finding equal lines give the same listings line for line:
-// the key buckets walked, the table of texts, and the numbers of texts a set
+// the key buckets walked, the table of texts, the numbers of texts a set
 // cut short hands to the next (the sets taken from the feeds, as for large
-// files); the first way also scans every start of a full first sweep. On evenly spaced edits at every spacing from 2 to 100 in four
+// files), and the window of lines the sets after a cut slide over; the
+// first way also scans every start of a full first sweep. On evenly spaced edits at every spacing from 2 to 100 in four
 // kinds of text and on random and worst-case pairs, with compare sets cut
 // at the furthest first-sweep block.
 TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   static const TempDir dir;
-  CompareTuning walk, table, carried;
+  CompareTuning walk, table, carried, resumed;
   walk.CrowdedBucketsAbove = 1 << 30;
   walk.CarryTextsAcrossSets = false;
   walk.EndFullFirstSweep = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
-  for (CompareTuning* t : {&walk, &table, &carried}) t->FeedAbove = 0;
+  for (CompareTuning* t : {&walk, &table, &carried}) t->ResumeCutSets = false;
+  for (CompareTuning* t : {&walk, &table, &carried, &resumed}) t->FeedAbove = 0;
   auto check = [&](const Lines& newLines, const Lines& oldLines, int32_t setLines, bool fmvl, const std::string& what) {
     const std::string newName = dir.Write("new.txt", FileBytes(newLines));
     const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
-    std::vector<std::string> listed[3];
-    const CompareTuning* ways[3] = {&walk, &table, &carried};
-    for (int way = 0; way < 3; ++way) {
+    std::vector<std::string> listed[4];
+    const CompareTuning* ways[4] = {&walk, &table, &carried, &resumed};
+    for (int way = 0; way < 4; ++way) {
       FakeHost host;
       host.newName = newName;
       host.oldName = oldName;
@@ -630,6 +632,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
     }
     ASSERT_EQ(listed[0], listed[1]) << what << ": walk and table";
     ASSERT_EQ(listed[0], listed[2]) << what << ": walk and carried numbers";
+    ASSERT_EQ(listed[0], listed[3]) << what << ": walk and the sliding window";
   };
   Random r(23);
   for (int32_t k = 2; k <= 100; ++k) {
@@ -654,6 +657,78 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
     }
     check(newLines, oldLines, seed % 2 == 0 ? 100 + g.Below(200) : 7999, seed % 5 == 0, "seed " + std::to_string(seed));
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Sets read again after a cut, taken through the sliding window, list what
+// sets built anew list: every listing type, with the preferences that
+// change what is listed, listed in turn or beside, with the progress texts
+// the window shows, over evenly spaced, random and repeated-line pairs with
+// small compare sets (so that most sets are cut and read again).
+TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
+  static const TempDir dir;
+  CompareTuning anew, sliding;
+  anew.ResumeCutSets = false;
+  for (CompareTuning* t : {&anew, &sliding}) t->FeedAbove = 0;
+  static const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
+  static const char* const kTicks[] = {"Icas", "Rovr", "Sbsl", "Noss", "Lorl"};
+  for (int seed = 1; seed <= 2500; ++seed) {
+    Random r(static_cast<uint64_t>(seed) + 5000);
+    const int32_t pick = r.Below(10);
+    const int32_t setLines = pick < 4 ? 16 + r.Below(40) : pick < 9 ? 56 + r.Below(300) : 7999;
+    Lines newLines, oldLines;
+    switch (seed % 4) {
+      case 0:
+      case 1:
+        // Runs short against the set, so that most sets are cut short.
+        EvenlySpaced(r, r.Below(4), 100 + r.Below(3000), 2 + r.Below(MinInt(60, setLines / 20 + 1)), r.Below(3),
+                     newLines, oldLines);
+        break;
+      case 2:
+        oldLines = RandomLines(r, 20 + r.Below(2000), seed % 8 == 2 ? 6 : 400);
+        newLines = Edited(r, oldLines, seed % 8 == 2 ? 6 : 400);
+        break;
+      default:
+        RepeatedRuns(r, 100 + r.Below(1200), newLines, oldLines);
+    }
+    if (r.Below(8) == 0) std::swap(newLines, oldLines);
+    const std::string newName = dir.Write("new.txt", FileBytes(newLines));
+    const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
+    const std::string type = kTypes[r.Below(4)];
+    std::vector<std::string> ticks;
+    for (const char* t : kTicks)
+      if (r.Below(4) == 0) ticks.emplace_back(t);
+    const bool beside = r.Below(2) == 0;
+    std::vector<std::string> list1[2], list2[2], statuses[2];
+    for (int way = 0; way < 2; ++way) {
+      FakeHost host;
+      host.newName = newName;
+      host.oldName = oldName;
+      host.setLines = setLines;
+      host.listType = type;
+      host.beside = beside;
+      host.progress = !beside;  // this host takes its progress on one thread only
+      for (const std::string& t : ticks) host.Tick(t);
+      CompareRun run(host, way == 0 ? anew : sliding);
+      std::string result;
+      RunCompare(run, result);
+      list1[way] = FakeHost::Lines(host.list1);
+      list2[way] = FakeHost::Lines(host.list2);
+      statuses[way] = host.statuses;
+    }
+    std::string what = "seed " + std::to_string(seed) + ", " + type + ", sets of " + std::to_string(setLines);
+    for (const std::string& t : ticks) what += " " + t;
+    // The first line that differs says more than two whole listings.
+    auto same = [&](const std::vector<std::string>* got, const char* which) {
+      const std::size_t n = std::min(got[0].size(), got[1].size());
+      std::size_t k = 0;
+      while (k < n && got[0][k] == got[1][k]) ++k;
+      if (k == n && got[0].size() == got[1].size()) return true;
+      ADD_FAILURE() << what << ": " << which << " line " << k << ": [" << (k < got[0].size() ? got[0][k] : "(none)")
+                    << "] built anew, [" << (k < got[1].size() ? got[1][k] : "(none)") << "] through the window";
+      return false;
+    };
+    if (!same(list1, "first list") || !same(list2, "second list") || !same(statuses, "progress")) return;
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 
@@ -120,7 +118,12 @@ void ResumedSets::StretchTree::Set(int32_t i, bool paired) {
   const int32_t v = paired ? 1 : 0;
   if (node_[x].best == v) return;
   node_[x] = Part{v, v, v, 1};
-  for (x /= 2; x >= 1; x /= 2) node_[x] = Join(node_[2 * x], node_[2 * x + 1]);
+  for (x /= 2; x >= 1; x /= 2) {
+    const Part p = Join(node_[2 * x], node_[2 * x + 1]);
+    Part& n = node_[x];
+    if (p.pre == n.pre && p.suf == n.suf && p.best == n.best) break;  // nothing above changes either
+    n = p;
+  }
 }
 
 ResumedSets::StretchTree::Part ResumedSets::StretchTree::Query(int32_t from, int32_t to) const {
@@ -356,6 +359,7 @@ void ResumedSets::Slide() {
   takenOld_.clear();
   newLines_.Start(new_.count);
   oldLines_.Start(old_.count);
+  oldStretchMost_ = -1;
   holding_ = true;
 }
 
@@ -375,8 +379,11 @@ int32_t ResumedSets::NewStretchFrom(int32_t r) const {
 }
 
 int32_t ResumedSets::OldStretchMost() const {
-  const auto from = static_cast<int32_t>(Index(old_, old_.start));
-  return old_.paired.Query(from, from + old_.count).best;
+  if (oldStretchMost_ < 0) {
+    const auto from = static_cast<int32_t>(Index(old_, old_.start));
+    oldStretchMost_ = old_.paired.Query(from, from + old_.count).best;
+  }
+  return oldStretchMost_;
 }
 
 void ResumedSets::Deliver(CompareRun& run) {
@@ -385,7 +392,6 @@ void ResumedSets::Deliver(CompareRun& run) {
     if (table->size() < static_cast<std::size_t>(count) + 3) table->resize(static_cast<std::size_t>(count) + 3);
     for (int32_t k = 0; k <= count + 1; ++k) (*table)[static_cast<std::size_t>(k)] = (*lines)[k];
   }
-  if (getenv("LZDBG")) fprintf(stderr, "set new %d+%d made %zu old %d+%d made %zu\n", new_.start, run.Set.NewAt.LineCount, newLines_.made_.size(), old_.start, run.Set.OldAt.LineCount, oldLines_.made_.size());
   holding_ = false;
 }
 

@@ -154,6 +154,7 @@ class ResumedSets {
   uint32_t slide_ = 0;
   bool holding_ = false;
   bool rebuildTrees_ = false;
+  mutable int32_t oldStretchMost_ = -1;  // of the set held, once asked for
   LazyLines newLines_, oldLines_;
 };
 
