@@ -141,6 +141,7 @@ class BatchHost final : public CompareHost {
   void SetStatus(std::string_view text) override;
   // Shown only on a terminal; otherwise the run spends nothing on it.
   bool ProgressEnabled() override { return progress_; }
+  bool ShowsStatus() override { return progress_; }
   void SetImages(bool, bool) override {}
   void InvertImages() override {}
   void ProcessEvents() override {}

@@ -112,6 +112,8 @@ class CompareHost {
 
   // Status and activity.
   virtual void SetStatus(std::string_view text) = 0;  // MnEdPanStatus
+  // False when SetStatus would drop every text: none is then formatted.
+  virtual bool ShowsStatus() { return true; }
   virtual void SetImages(bool image1Visible, bool image2Visible) = 0;
   virtual void InvertImages() = 0;
   virtual void ProcessEvents() = 0;

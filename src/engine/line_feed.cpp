@@ -160,6 +160,7 @@ void LineFeed::ReadAll() {
       if (o.Icas) LowerBytes(E.Text, length);
       SqueezeAndKey(E, E.Length);
     }
+    if (!E.DpLine) L.hash = LineTextHash(E);
     ++index;
     if (index % kPublishEvery == 0) Publish(index, false);
   }

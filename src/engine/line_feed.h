@@ -33,6 +33,7 @@ class LineFeed {
     TDpScanState before;  // scan state the line was classified with
     bool premature = false;  // reading it met an end-of-file character with more bytes after
     BlankedStretches blanked;  // what its classification blanked
+    uint64_t hash = 0;  // LineTextHash of a line that is not a Dp line, made here off the compare's thread
   };
 
   // Starts reading the open file `handle` from its start, or from line

@@ -840,12 +840,7 @@ RunRecord& EnterRunList(TRunList& list, int32_t pairs) {
 
 namespace {
 
-uint64_t TextHash(const TLineEntry& E) {
-  const std::size_t n = E.Text ? static_cast<std::size_t>(E.KeyLength) : 0;
-  return HashBytes(E.Text, n,
-                   static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
-                       (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16));
-}
+uint64_t TextHash(const TLineEntry& E) { return LineTextHash(E); }
 
 }  // namespace
 

@@ -14,11 +14,6 @@ namespace {
 constexpr int32_t kMostSetLines = 65536;
 constexpr uint32_t kBucketMask = 0x1FFF;
 
-uint64_t TextHashOf(const TLineEntry& E) {
-  return HashBytes(E.Text, static_cast<std::size_t>(E.KeyLength),
-                   static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
-                       (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16));
-}
 }  // namespace
 
 // --- LazyLines ---------------------------------------------------------------
@@ -75,7 +70,7 @@ void LazyLines::Make(int32_t k) {
   }
   const ResumedSets::Side& s = isNew_ ? R.new_ : R.old_;
   const std::size_t at = ResumedSets::Index(s, s.start + k - 1);
-  E = *s.entry[at];
+  E = s.entry[at]->entry;
   const ResumedSets::Text& T = R.texts_[static_cast<std::size_t>(s.id[at])];
   if (isNew_) {
     // The lowest equal Old line of the set, or none.
@@ -108,25 +103,39 @@ ResumedSets::StretchTree::Part ResumedSets::StretchTree::Join(const Part& a, con
 
 void ResumedSets::StretchTree::Reset(int32_t leaves) {
   leaves_ = leaves;
+  dirty_.clear();
   node_.assign(2 * static_cast<std::size_t>(leaves), Part{});
   for (int32_t x = 2 * leaves - 1; x >= 1; --x)
     node_[static_cast<std::size_t>(x)].len = x >= leaves ? 1 : 2 * node_[static_cast<std::size_t>(2 * x)].len;
 }
 
 void ResumedSets::StretchTree::Set(int32_t i, bool paired) {
-  auto x = static_cast<std::size_t>(leaves_ + i);
+  const auto x = static_cast<std::size_t>(leaves_ + i);
   const int32_t v = paired ? 1 : 0;
   if (node_[x].best == v) return;
   node_[x] = Part{v, v, v, 1};
-  for (x /= 2; x >= 1; x /= 2) {
-    const Part p = Join(node_[2 * x], node_[2 * x + 1]);
-    Part& n = node_[x];
-    if (p.pre == n.pre && p.suf == n.suf && p.best == n.best) break;  // nothing above changes either
-    n = p;
+  dirty_.push_back(static_cast<int32_t>(x));
+}
+
+// The nodes above the leaves set since the last query, a level at a time:
+// the leaves a slide sets lie mostly together, so their parents are few.
+void ResumedSets::StretchTree::Flush() const {
+  if (dirty_.empty()) return;
+  std::sort(dirty_.begin(), dirty_.end());
+  while (dirty_.front() > 1) {
+    std::size_t kept = 0;
+    for (const int32_t x : dirty_)
+      if (kept == 0 || dirty_[kept - 1] != x / 2) dirty_[kept++] = x / 2;
+    dirty_.resize(kept);
+    for (const int32_t x : dirty_)
+      node_[static_cast<std::size_t>(x)] =
+          Join(node_[2 * static_cast<std::size_t>(x)], node_[2 * static_cast<std::size_t>(x) + 1]);
   }
+  dirty_.clear();
 }
 
 ResumedSets::StretchTree::Part ResumedSets::StretchTree::Query(int32_t from, int32_t to) const {
+  Flush();
   Part left, right;
   for (auto l = static_cast<std::size_t>(from + leaves_), r = static_cast<std::size_t>(to + leaves_); l < r;
        l /= 2, r /= 2) {
@@ -180,13 +189,13 @@ void ResumedSets::Reset(int32_t limit) {
 int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
   if (limit != limit_ || start < (isNew ? new_ : old_).start) Reset(limit);
   Side& s = isNew ? new_ : old_;
-  std::vector<const TLineEntry*>& taken = isNew ? takenNew_ : takenOld_;
+  std::vector<const LineFeed::Line*>& taken = isNew ? takenNew_ : takenOld_;
   taken.clear();
   s.nextStart = start;
   // The lines still in the window were taken by an earlier set: the file's
   // longest line and end-of-file flag have seen them.
   int32_t count = s.end > start ? s.end - start : 0;
-  if (count > 0) F.LineLength = s.entry[Index(s, start + count - 1)]->Length;
+  if (count > 0) F.LineLength = s.entry[Index(s, start + count - 1)]->entry.Length;
   int32_t longest = F.Longest;
   bool premature = false;
   while (count < limit) {
@@ -199,7 +208,7 @@ int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t sta
       break;
     }
     for (int32_t k = 0; k < n; ++k) {
-      taken.push_back(&lines[k].entry);
+      taken.push_back(&lines[k]);
       longest = MaxInt(longest, lines[k].entry.Length);
       premature |= lines[k].premature;
     }
@@ -222,9 +231,10 @@ void ResumedSets::Touch(int32_t id) {
   touched_.push_back(id);
 }
 
-int32_t ResumedSets::Number(const TLineEntry& E) {
+int32_t ResumedSets::Number(const LineFeed::Line& line) {
+  const TLineEntry& E = line.entry;
   const std::size_t mask = texts_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(TextHashOf(E) >> 20) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = static_cast<std::size_t>(line.hash >> 20) & mask;; i = (i + 1) & mask) {
     Text& T = texts_[i];
     if (T.keyLength < 0) {
       T = Text{};
@@ -238,9 +248,9 @@ int32_t ResumedSets::Number(const TLineEntry& E) {
     // equal text takes a new number.
     const TLineEntry* rep = nullptr;
     if (T.lastOld != kNone && T.lastOld >= old_.start && T.lastOld < old_.end)
-      rep = old_.entry[Index(old_, T.lastOld)];
+      rep = &old_.entry[Index(old_, T.lastOld)]->entry;
     else if (T.lastNew != kNone && T.lastNew >= new_.start && T.lastNew < new_.end)
-      rep = new_.entry[Index(new_, T.lastNew)];
+      rep = &new_.entry[Index(new_, T.lastNew)]->entry;
     if (rep != nullptr && SameBytes(rep->Text, E.Text, static_cast<std::size_t>(E.KeyLength)))
       return static_cast<int32_t>(i);
   }
@@ -266,7 +276,7 @@ void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
   if (head == line) head = s.nextSame[at];
 }
 
-void ResumedSets::Enter(Side& s, bool isNew, const TLineEntry* entry) {
+void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
   const int32_t line = s.end;
   if (line - s.base >= capacity_) Rebase(s);
   const std::size_t at = Index(s, line);
@@ -285,7 +295,7 @@ void ResumedSets::Enter(Side& s, bool isNew, const TLineEntry* entry) {
     head = line;
   last = line;
   if (!isNew) {
-    int32_t& bucketLast = lastInBucket_[static_cast<std::size_t>(static_cast<uint16_t>(entry->Key) & kBucketMask)];
+    int32_t& bucketLast = lastInBucket_[static_cast<std::size_t>(static_cast<uint16_t>(entry->entry.Key) & kBucketMask)];
     s.nextBucket[at] = kNone;
     if (bucketLast != kNone && bucketLast >= s.start) s.nextBucket[Index(s, bucketLast)] = line;
     bucketLast = line;
@@ -302,7 +312,7 @@ void ResumedSets::Renumber() {
   // Every line of the window is numbered again: its entries go in front of
   // the lines still to enter.
   for (auto [s, taken] : {std::pair{&new_, &takenNew_}, std::pair{&old_, &takenOld_}}) {
-    std::vector<const TLineEntry*> all;
+    std::vector<const LineFeed::Line*> all;
     all.reserve(static_cast<std::size_t>(s->end - s->start) + taken->size());
     for (int32_t g = s->start; g < s->end; ++g) all.push_back(s->entry[Index(*s, g)]);
     all.insert(all.end(), taken->begin(), taken->end());
@@ -335,8 +345,8 @@ void ResumedSets::Slide() {
   }
   if (used_ + takenNew_.size() + takenOld_.size() > texts_.size() / 2) Renumber();
   const int32_t newFrom = new_.end, oldFrom = old_.end;
-  for (const TLineEntry* e : takenNew_) Enter(new_, true, e);
-  for (const TLineEntry* e : takenOld_) Enter(old_, false, e);
+  for (const LineFeed::Line* e : takenNew_) Enter(new_, true, e);
+  for (const LineFeed::Line* e : takenOld_) Enter(old_, false, e);
   if (rebuildTrees_) {
     for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
       s->paired.Reset(capacity_);

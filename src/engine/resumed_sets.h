@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/line_feed.h"
 #include "engine/run_context.h"
 
 namespace lintrova {
 
-class LineFeed;
 class ResumedSets;
 
 // One side's line table of a resumed set, made an entry at a time: what the
@@ -108,15 +108,17 @@ class ResumedSets {
 
    private:
     static Part Join(const Part& a, const Part& b);
+    void Flush() const;
     int32_t leaves_ = 0;
-    std::vector<Part> node_;
+    mutable std::vector<Part> node_;
+    mutable std::vector<int32_t> dirty_;  // leaves set since the nodes above were made
   };
 
   struct Side {
     int32_t base = 0;             // line of index 0 of the arrays
     int32_t start = 0, end = 0;   // the lines [start, end) are in the window
     int32_t nextStart = 0;        // where the set being taken starts
-    std::vector<const TLineEntry*> entry;
+    std::vector<const LineFeed::Line*> entry;
     std::vector<int32_t> id;
     std::vector<int32_t> nextSame;    // next line of this side with the same text
     std::vector<int32_t> nextBucket;  // Old: next line with the same key bucket
@@ -135,8 +137,8 @@ class ResumedSets {
   void Reset(int32_t limit);
   void Rebase(Side& s);
   void Leave(Side& s, bool isNew, int32_t line);
-  void Enter(Side& s, bool isNew, const TLineEntry* entry);
-  int32_t Number(const TLineEntry& E);
+  void Enter(Side& s, bool isNew, const LineFeed::Line* entry);
+  int32_t Number(const LineFeed::Line& line);
   void Touch(int32_t id);
   void Renumber();
   void SetPaired(Side& s, bool isNew, int32_t line);
@@ -146,7 +148,7 @@ class ResumedSets {
   int32_t limit_ = 0;
   int32_t capacity_ = 0;  // lines the arrays hold
   Side new_, old_;
-  std::vector<const TLineEntry*> takenNew_, takenOld_;  // lines taken past the window
+  std::vector<const LineFeed::Line*> takenNew_, takenOld_;  // lines taken past the window
   std::vector<Text> texts_;
   std::size_t used_ = 0;
   std::vector<int32_t> lastInBucket_;

@@ -37,6 +37,7 @@ void TextArena::Reset() {
 }
 
 void CompareRun::Status(const char* format, ...) {
+  if (!host->ShowsStatus()) return;
   char buffer[256];
   va_list args;
   va_start(args, format);

@@ -229,6 +229,15 @@ inline uint64_t HashBytes(const char* text, std::size_t n, uint64_t seed) {
   return h ^ (h >> 29);
 }
 
+// The hash by which tables find lines with equal compare texts: of the
+// text, mixed with its key and key length.
+inline uint64_t LineTextHash(const TLineEntry& E) {
+  const std::size_t n = E.Text ? static_cast<std::size_t>(E.KeyLength) : 0;
+  return HashBytes(E.Text, n,
+                   static_cast<uint64_t>(static_cast<uint16_t>(E.KeyLength)) ^
+                       (static_cast<uint64_t>(static_cast<uint16_t>(E.Key)) << 16));
+}
+
 // Line equality of the matcher: key, key length, then the bytes.
 inline bool LinesEqual(const TLineEntry& a, const TLineEntry& b) {
   return a.Key == b.Key && a.KeyLength == b.KeyLength &&
