@@ -345,8 +345,15 @@ void ResumedSets::Slide() {
   }
   if (used_ + takenNew_.size() + takenOld_.size() > texts_.size() / 2) Renumber();
   const int32_t newFrom = new_.end, oldFrom = old_.end;
-  for (const LineFeed::Line* e : takenNew_) Enter(new_, true, e);
-  for (const LineFeed::Line* e : takenOld_) Enter(old_, false, e);
+  // Each line's first look into the table of texts misses the cache: made
+  // some lines ahead, the misses overlap.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t mask = texts_.size() - 1;
+  for (auto [s, isNew, taken] : {std::tuple{&new_, true, &takenNew_}, std::tuple{&old_, false, &takenOld_}})
+    for (std::size_t k = 0; k < taken->size(); ++k) {
+      if (k + kAhead < taken->size()) __builtin_prefetch(&texts_[((*taken)[k + kAhead]->hash >> 20) & mask]);
+      Enter(*s, isNew, (*taken)[k]);
+    }
   if (rebuildTrees_) {
     for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
       s->paired.Reset(capacity_);
