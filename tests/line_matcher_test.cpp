@@ -601,7 +601,8 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
 // the key buckets walked, the table of texts, the numbers of texts a set
 // cut short hands to the next (the sets taken from the feeds, as for large
 // files), and the window of lines the sets after a cut slide over; the
-// first way also scans every start of a full first sweep. On evenly spaced edits at every spacing from 2 to 100 in four
+// first way also scans every start of every sweep and walks line by line to
+// the next block. On evenly spaced edits at every spacing from 2 to 100 in four
 // kinds of text and on random and worst-case pairs, with compare sets cut
 // at the furthest first-sweep block.
 TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
@@ -610,6 +611,8 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   walk.CrowdedBucketsAbove = 1 << 30;
   walk.CarryTextsAcrossSets = false;
   walk.EndFullFirstSweep = false;
+  walk.EndQuietSweeps = false;
+  walk.FindAnchorsByBits = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
   for (CompareTuning* t : {&walk, &table, &carried}) t->ResumeCutSets = false;
@@ -660,15 +663,19 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   }
 }
 
-// Sets read again after a cut, taken through the sliding window, list what
-// sets built anew list: every listing type, with the preferences that
-// change what is listed, listed in turn or beside, with the progress texts
-// the window shows, over evenly spaced, random and repeated-line pairs with
-// small compare sets (so that most sets are cut and read again).
+// Sets read again after a cut, taken through the sliding window, with the
+// sweeps' scans ended once they can change nothing and the blocks found
+// by bits, list what sets built anew, scanned whole and walked line by line
+// list: every listing type, with the preferences that change what is
+// listed, listed in turn or beside, with the progress texts the window
+// shows, over evenly spaced, random and repeated-line pairs with small
+// compare sets (so that most sets are cut and read again).
 TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
   static const TempDir dir;
   CompareTuning anew, sliding;
   anew.ResumeCutSets = false;
+  anew.EndQuietSweeps = false;
+  anew.FindAnchorsByBits = false;
   for (CompareTuning* t : {&anew, &sliding}) t->FeedAbove = 0;
   static const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
   static const char* const kTicks[] = {"Icas", "Rovr", "Sbsl", "Noss", "Lorl"};

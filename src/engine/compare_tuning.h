@@ -33,6 +33,12 @@ struct CompareTuning {
   // The first sweep's scan ends once its list is full and no later scan
   // start can give a longer run than the list's ninth.
   bool EndFullFirstSweep = true;
+  // A later sweep's scan ends once the rest of it could neither list a run
+  // nor settle a line or move its candidate on.
+  bool EndQuietSweeps = true;
+  // The next block's first line is found in a bitmap of the blocks' first
+  // lines rather than by walking the lines up to it.
+  bool FindAnchorsByBits = true;
   // A set read again after a cut short is taken through a window of lines
   // that slides with the sets (ResumedSets), not built anew.
   bool ResumeCutSets = true;

@@ -1,5 +1,7 @@
 #include "engine/line_matcher.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -33,6 +35,115 @@ int32_t LinkBucket(const TLineEntry& E, std::vector<TLineEntry>& O, const std::v
   closed(b);
   return b;
 }
+
+// The least and the greatest of values kept per line, over any stretch of
+// lines, with single values changed: a tree of the halves' bounds.
+class CandidateRange {
+ public:
+  static constexpr int32_t kNone = INT32_MIN;  // a line without a value
+
+  template <class ValueOf>
+  void Build(int32_t count, ValueOf valueOf) {
+    leaves_ = 1;
+    while (leaves_ < count) leaves_ *= 2;
+    dirty_.clear();
+    stale_ = false;
+    least_.assign(2 * static_cast<std::size_t>(leaves_), INT32_MAX);
+    most_.assign(2 * static_cast<std::size_t>(leaves_), INT32_MIN);
+    for (int32_t i = 0; i < count; ++i) Leaf(i, valueOf(i));
+    for (int32_t x = leaves_ - 1; x >= 1; --x) Join(static_cast<std::size_t>(x));
+  }
+  // The nodes above a changed value are made again when next asked for:
+  // lines change at most scan starts, and the tree is asked seldom.
+  void Set(int32_t i, int32_t value) {
+    Leaf(i, value);
+    if (stale_) return;
+    if (dirty_.size() >= static_cast<std::size_t>(leaves_) / 8) {
+      stale_ = true;  // cheaper made all again
+      dirty_.clear();
+    } else {
+      dirty_.push_back(leaves_ + i);
+    }
+  }
+  // Over [from, to); least > most when no line there has a value.
+  void Range(int32_t from, int32_t to, int32_t& least, int32_t& most) {
+    Flush();
+    least = INT32_MAX;
+    most = INT32_MIN;
+    for (auto l = static_cast<std::size_t>(from + leaves_), r = static_cast<std::size_t>(to + leaves_); l < r;
+         l /= 2, r /= 2) {
+      if (l & 1) {
+        least = MinInt(least, least_[l]);
+        most = MaxInt(most, most_[l++]);
+      }
+      if (r & 1) {
+        least = MinInt(least, least_[--r]);
+        most = MaxInt(most, most_[r]);
+      }
+    }
+  }
+
+ private:
+  void Leaf(int32_t i, int32_t value) {
+    const auto x = static_cast<std::size_t>(leaves_ + i);
+    least_[x] = value == kNone ? INT32_MAX : value;
+    most_[x] = value == kNone ? INT32_MIN : value;
+  }
+  void Join(std::size_t x) {
+    least_[x] = MinInt(least_[2 * x], least_[2 * x + 1]);
+    most_[x] = MaxInt(most_[2 * x], most_[2 * x + 1]);
+  }
+  void Flush() {
+    if (stale_) {
+      for (int32_t x = leaves_ - 1; x >= 1; --x) Join(static_cast<std::size_t>(x));
+      stale_ = false;
+    } else if (!dirty_.empty()) {
+      std::sort(dirty_.begin(), dirty_.end());
+      while (dirty_.front() > 1) {
+        std::size_t kept = 0;
+        for (const int32_t x : dirty_)
+          if (kept == 0 || dirty_[kept - 1] != x / 2) dirty_[kept++] = x / 2;
+        dirty_.resize(kept);
+        for (const int32_t x : dirty_) Join(static_cast<std::size_t>(x));
+      }
+    }
+    dirty_.clear();
+  }
+  int32_t leaves_ = 1;
+  std::vector<int32_t> least_, most_;
+  std::vector<int32_t> dirty_;  // leaves changed since the nodes above were made
+  bool stale_ = false;          // too many of them: every node is made again
+};
+
+// Which lines have Anchor set, a bit each: the first from a line on is
+// found a word at a time, where the walk line by line to the next block
+// crosses the rest of the set in every sweep.
+class AnchorBits {
+ public:
+  template <class HasAnchor>
+  void Build(int32_t count, HasAnchor hasAnchor) {
+    bits_.assign(static_cast<std::size_t>(count) / 64 + 2, 0);
+    for (int32_t i = 0; i < count; ++i)
+      if (hasAnchor(i)) Set(i);
+  }
+  void Set(int32_t i) { bits_[static_cast<std::size_t>(i) >> 6] |= uint64_t{1} << (i & 63); }
+  void ClearFrom(int32_t i) {
+    auto w = static_cast<std::size_t>(i) >> 6;
+    if (w >= bits_.size()) return;
+    bits_[w] &= ~(~uint64_t{0} << (i & 63));
+    for (++w; w < bits_.size(); ++w) bits_[w] = 0;
+  }
+  // There is one from i on: the end-of-set entry has one.
+  int32_t FirstFrom(int32_t i) const {
+    auto w = static_cast<std::size_t>(i) >> 6;
+    uint64_t word = bits_[w] & (~uint64_t{0} << (i & 63));
+    while (word == 0) word = bits_[++w];
+    return static_cast<int32_t>(w * 64) + __builtin_ctzll(word);
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
 
 // The matcher's state for one compare set. The steps are kept in the order
 // in which they are documented; their quirks (the window end that excludes
@@ -112,9 +223,17 @@ class LineMatcher {
   // passes of Setup would.
   void SetupResumed();
   void ScanWindow();
-  // Whether no scan start from New rank i on can give the first sweep a
-  // run longer than its threshold (see ScanWindow).
-  bool NoLongerRunFrom(int32_t i);
+  // Whether no scan start from New rank i on can give a run longer than
+  // the list's threshold, where a bridged gap adds `bridged` pairs (see
+  // ScanWindow).
+  bool NoLongerRunFrom(int32_t i, int32_t bridged);
+  // Whether the scan of a later sweep, from scan start n on, can change
+  // nothing: no run it finds can enter the list, and every line it may
+  // start at keeps its candidate and stays unsettled.
+  bool QuietFrom(int32_t n);
+  void NoteCandidate(int32_t n) {
+    if (candidatesBuilt_) candidates_.Set(n, N_[n].Settled || N_[n].DpLine ? CandidateRange::kNone : N_[n].Partner);
+  }
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
@@ -127,13 +246,26 @@ class LineMatcher {
   void PrecedingAnchor(int32_t newFirst, int32_t& pn, int32_t& po) const;
   // The first New line from f on with Anchor set (at the latest the
   // end-of-set entry).
-  int32_t FirstAnchorFrom(int32_t f) const {
+  int32_t FirstAnchorFrom(int32_t f) {
     if constexpr (kResumed) {
       return N_.FirstAnchorFrom(f);
     } else {
-      while (!N_[f].Anchor) ++f;
-      return f;
+      if (!run_.Tuning.FindAnchorsByBits) {
+        while (!N_[f].Anchor) ++f;
+        return f;
+      }
+      if (!anchorsBuilt_) {
+        anchors_.Build(newCount_ + 2, [this](int32_t x) { return N_[x].Anchor; });
+        anchorsBuilt_ = true;
+      }
+      return anchors_.FirstFrom(f);
     }
+  }
+  void NoteAnchor(int32_t n) {
+    if constexpr (kResumed)
+      N_.NoteAnchor(n);
+    else if (anchorsBuilt_)
+      anchors_.Set(n);
   }
   void EmptyRunList() {
     list_.Count = 0;
@@ -171,6 +303,15 @@ class LineMatcher {
   // stretch of Old lines. Made when first asked for.
   std::vector<int32_t> newStretchFrom_;
   int32_t oldStretchMost_ = -1;
+  // For the later sweeps' end: the candidates of the lines not settled.
+  // Made when first asked for.
+  CandidateRange candidates_;
+  bool candidatesBuilt_ = false;
+  int32_t quietWait_ = 0;  // sweeps left before the next is asked
+  int32_t quietSkip_ = 1;  // sweeps to wait after the next loud one
+  // The New lines with Anchor set, made when first asked for.
+  AnchorBits anchors_;
+  bool anchorsBuilt_ = false;
 };
 
 template <class Lines>
@@ -453,9 +594,9 @@ void LineMatcher<Lines>::Run() {
 // it is no longer than the stretches of such lines it lies in, plus the
 // three pairs a bridged gap adds.
 template <class Lines>
-bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i) {
+bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i, int32_t bridged) {
   if constexpr (kResumed)
-    return MinInt(resumed_->NewStretchFrom(i), resumed_->OldStretchMost()) + 3 <= Threshold();
+    return MinInt(resumed_->NewStretchFrom(i), resumed_->OldStretchMost()) + bridged <= Threshold();
   if (oldStretchMost_ < 0) {
     const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
     newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
@@ -480,7 +621,21 @@ bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i) {
       oldStretchMost_ = MaxInt(oldStretchMost_, run);
     }
   }
-  return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + 3 <= Threshold();
+  return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + bridged <= Threshold();
+}
+
+template <class Lines>
+bool LineMatcher<Lines>::QuietFrom(int32_t n) {
+  if (!NoLongerRunFrom(newRank_.Before(n), 0)) return false;
+  if (!candidatesBuilt_) {
+    candidates_.Build(newCount_ + 2, [this](int32_t x) {
+      return x < 1 || x > newCount_ || N_[x].Settled || N_[x].DpLine ? CandidateRange::kNone : N_[x].Partner;
+    });
+    candidatesBuilt_ = true;
+  }
+  int32_t least, most;
+  candidates_.Range(n, wNewEnd_, least, most);
+  return least > most || (least >= wOldStart_ && least != 0 && most < wOldEnd_);
 }
 
 template <class Lines>
@@ -491,11 +646,37 @@ void LineMatcher<Lines>::ScanWindow() {
   // run longer than its ninth, the rest of the scan would change nothing.
   const bool mayEndEarly = firstSweep_ && classesBuilt_ && run_.Tuning.EndFullFirstSweep &&
                            wNewStart_ == run_.NextNonDpNew(1) && wOldStart_ == run_.NextNonDpOld(1);
+  // In a later sweep a scan start may settle its line or move its candidate
+  // on, which the sweeps after read; the rest of the scan may be left out
+  // only where it would do neither (QuietFrom) and list nothing. (A resumed
+  // set's later sweeps stay within the few lines its cut kept.)
+  bool mayEndQuiet = !kResumed && !firstSweep_ && classesBuilt_ && run_.Tuning.EndQuietSweeps;
+  if (mayEndQuiet && quietWait_ > 0) {
+    --quietWait_;
+    mayEndQuiet = false;
+  }
+  int32_t quietBackOff = 1, untilQuietCheck = 1;
   int32_t n = wNewStart_;
   while (n < wNewEnd_) {
-    if (mayEndEarly && list_.Count == 9 && NoLongerRunFrom(newRank_.Before(n))) break;
+    if (mayEndEarly && list_.Count == 9 && NoLongerRunFrom(newRank_.Before(n), 3)) break;
+    if (mayEndQuiet && list_.Count == 9 && --untilQuietCheck <= 0) {
+      if (QuietFrom(n)) {
+        quietSkip_ = 1;
+        break;
+      }
+      // Where lines keep candidates behind the window (a text repeated
+      // all over the set) the scans stay loud: asked ever more seldom, in
+      // this sweep and in the sweeps after.
+      quietBackOff = MinInt(2 * quietBackOff, 4096);
+      untilQuietCheck = quietBackOff;
+      if (quietWait_ == 0) {
+        quietWait_ = quietSkip_;
+        quietSkip_ = MinInt(2 * quietSkip_, 64);
+      }
+    }
     restart_ = NextN(n);
     int32_t o = N_[n].Partner;
+    const int32_t candidate = o;
     if constexpr (!kResumed) {
       if (o < wOldStart_ && o != 0 && classesBuilt_ && chains_.Has(o)) {
         o = chains_.FirstFrom(O_, oldClass_, o, wOldStart_);
@@ -508,7 +689,9 @@ void LineMatcher<Lines>::ScanWindow() {
     }
     if (o == 0 || o >= wOldEnd_) {
       N_[n].Settled = true;
+      NoteCandidate(n);
     } else {
+      if (o != candidate) NoteCandidate(n);
       int32_t L = 1;
       int32_t n1 = NextN(n);
       int32_t o1 = NextO(o);
@@ -689,7 +872,7 @@ void LineMatcher<Lines>::ApplyRun(int32_t k) {
   int32_t o = R.OldFirst;
   N_[n].Anchor = true;
   O_[o].Anchor = true;
-  if constexpr (kResumed) N_.NoteAnchor(n);
+  NoteAnchor(n);
   if (n < wNewEnd_) {
     wNewEnd_ = n;
     wOldEnd_ = o;
@@ -702,13 +885,17 @@ void LineMatcher<Lines>::ApplyRun(int32_t k) {
       O_[o].Partner = n;
       N_[n].Matched = true;
       O_[o].Matched = true;
+      NoteCandidate(n);
       n = NextN(n);
       o = NextO(o);
       ++taken;
     } else {
       const int32_t gapStart = n;
       if (!BridgeGap(n, o)) break;  // a gap that cannot be bridged again ends the run
-      for (int32_t x = gapStart; x < n; x = NextN(x)) N_[x].Settled = true;
+      for (int32_t x = gapStart; x < n; x = NextN(x)) {
+        N_[x].Settled = true;
+        NoteCandidate(x);
+      }
     }
   }
 }
@@ -800,11 +987,14 @@ void LineMatcher<Lines>::CutSetAfter(int32_t n, int32_t o) {
     S.Key = 0;  // no text behind it any more
     S.KeyLength = 0;
     S.Anchor = true;
-    if constexpr (kResumed) table.NoteAnchor(keep + 1);
     S.Partner = partner;
   };
   if (carry_ != nullptr) carry_->NoteCut(n, newCount_);
   cut(N_, run_.NewFile, run_.Set.NewAt, run_.Set.NewDpBefore, n, o + 1, true);
+  if constexpr (!kResumed) {
+    if (anchorsBuilt_) anchors_.ClearFrom(n + 2);
+  }
+  NoteAnchor(n + 1);
   newCount_ = n;
   cut(O_, run_.OldFile, run_.Set.OldAt, run_.Set.OldDpBefore, o, n + 1, false);
   oldCount_ = o;
