@@ -189,20 +189,38 @@ class LineMatcher {
     else
       return pairs_.Equal(i, j);
   }
+  // A resumed set passes a row of one repeated line at a time, as the
+  // stretches of RankedPairs do.
   int32_t PairsAhead(int32_t i, int32_t j) const {
     if constexpr (kResumed) {
-      int32_t k = 0;
-      while (PairEqual(i + k, j + k)) ++k;
-      return k;
+      int32_t total = 0;
+      while (PairEqual(i, j)) {
+        const int32_t a = MinInt(resumed_->NewSameAhead(i + 1), newRank_.ranked - i);
+        const int32_t b = MinInt(resumed_->OldSameAhead(j + 1), oldRank_.ranked - j);
+        const int32_t m = MinInt(a, b);
+        total += m;
+        if (a != b) break;
+        i += m;
+        j += m;
+      }
+      return total;
     } else {
       return pairs_.Ahead(i, j);
     }
   }
   int32_t PairsBehind(int32_t i, int32_t j) const {
     if constexpr (kResumed) {
-      int32_t k = 0;
-      while (PairEqual(i - k, j - k)) ++k;
-      return k;
+      int32_t total = 0;
+      while (PairEqual(i, j)) {
+        const int32_t a = MinInt(resumed_->NewSameBehind(i + 1), i + 1);
+        const int32_t b = MinInt(resumed_->OldSameBehind(j + 1), j + 1);
+        const int32_t m = MinInt(a, b);
+        total += m;
+        if (a != b) break;
+        i -= m;
+        j -= m;
+      }
+      return total;
     } else {
       return pairs_.Behind(i, j);
     }

@@ -171,6 +171,8 @@ void ResumedSets::Reset(int32_t limit) {
     s->id.assign(static_cast<std::size_t>(capacity_), 0);
     s->nextSame.assign(static_cast<std::size_t>(capacity_), kNone);
     s->nextBucket.assign(static_cast<std::size_t>(capacity_), kNone);
+    s->rowStart.assign(static_cast<std::size_t>(capacity_), 0);
+    s->rowEnd.assign(static_cast<std::size_t>(capacity_), 0);
     s->paired.Reset(capacity_);
   }
   std::size_t slots = 1024;
@@ -257,8 +259,17 @@ int32_t ResumedSets::Number(const LineFeed::Line& line) {
 }
 
 void ResumedSets::Rebase(Side& s) {
+  // The row of one text that runs into the window from before it starts at
+  // the window from now on.
+  if (s.end > s.start && s.rowStart[Index(s, s.start)] < s.start) {
+    const int32_t end = s.rowEnd[Index(s, s.rowStart[Index(s, s.start)])];
+    for (int32_t g = s.start; g < MinInt(end, s.end); ++g) s.rowStart[Index(s, g)] = s.start;
+    s.rowEnd[Index(s, s.start)] = end;
+  }
   const auto from = static_cast<std::size_t>(s.start - s.base);
   const auto n = static_cast<std::size_t>(s.end - s.start);
+  std::memmove(s.rowStart.data(), s.rowStart.data() + from, n * sizeof(s.rowStart[0]));
+  std::memmove(s.rowEnd.data(), s.rowEnd.data() + from, n * sizeof(s.rowEnd[0]));
   std::memmove(s.entry.data(), s.entry.data() + from, n * sizeof(s.entry[0]));
   std::memmove(s.id.data(), s.id.data() + from, n * sizeof(s.id[0]));
   std::memmove(s.nextSame.data(), s.nextSame.data() + from, n * sizeof(s.nextSame[0]));
@@ -284,6 +295,12 @@ void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
   s.end = line + 1;
   const int32_t id = Number(*entry);
   s.id[at] = id;
+  if (line > s.start && s.id[at - 1] == id) {
+    s.rowStart[at] = s.rowStart[at - 1];
+  } else {
+    s.rowStart[at] = line;
+  }
+  s.rowEnd[Index(s, s.rowStart[at])] = line + 1;
   Touch(id);
   Text& T = texts_[static_cast<std::size_t>(id)];
   int32_t& head = isNew ? T.headNew : T.headOld;

@@ -83,6 +83,12 @@ class ResumedSets {
   // Number of the text of line k (from 1) of the set.
   int32_t NewText(int32_t k) const { return new_.id[Index(new_, new_.start + k - 1)]; }
   int32_t OldText(int32_t k) const { return old_.id[Index(old_, old_.start + k - 1)]; }
+  // How many lines of the same text follow on from line k (k among them),
+  // or lead up to it, within the set.
+  int32_t NewSameAhead(int32_t k) const { return SameAhead(new_, k); }
+  int32_t OldSameAhead(int32_t k) const { return SameAhead(old_, k); }
+  int32_t NewSameBehind(int32_t k) const { return SameBehind(new_, k); }
+  int32_t OldSameBehind(int32_t k) const { return SameBehind(old_, k); }
   // For the first sweep's end: from New rank r on, the longest stretch of
   // New lines that each have an equal Old line in the set; the longest
   // stretch of Old lines that each have an equal New line.
@@ -122,6 +128,9 @@ class ResumedSets {
     std::vector<int32_t> id;
     std::vector<int32_t> nextSame;    // next line of this side with the same text
     std::vector<int32_t> nextBucket;  // Old: next line with the same key bucket
+    // Lines of one text in a row: where the row containing a line starts
+    // (not before the arrays' first line), and, at its start, where it ends.
+    std::vector<int32_t> rowStart, rowEnd;
     StretchTree paired;
     int32_t count = 0;  // lines of the current set
   };
@@ -134,6 +143,14 @@ class ResumedSets {
   };
 
   static std::size_t Index(const Side& s, int32_t line) { return static_cast<std::size_t>(line - s.base); }
+  static int32_t SameAhead(const Side& s, int32_t k) {
+    const int32_t line = s.start + k - 1;
+    return MinInt(s.rowEnd[Index(s, s.rowStart[Index(s, line)])], s.start + s.count) - line;
+  }
+  static int32_t SameBehind(const Side& s, int32_t k) {
+    const int32_t line = s.start + k - 1;
+    return line - MaxInt(s.rowStart[Index(s, line)], s.start) + 1;
+  }
   void Reset(int32_t limit);
   void Rebase(Side& s);
   void Leave(Side& s, bool isNew, int32_t line);
