@@ -1273,10 +1273,16 @@ bool MatchCarry::Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t
 
 void FindMatchingLines(CompareRun& run, MatchCarry* carry, ResumedSets* resumed) {
   if (resumed != nullptr && resumed->Holds(run)) {
-    LineMatcher<LazyLines> matcher(run, carry, resumed->NewLines(), resumed->OldLines(), resumed);
-    matcher.Run();
-    resumed->Deliver(run);
-    return;
+    // The last set is not cut: all its lines are matched, which the tables
+    // of the set do faster.
+    if (run.Opt.InputExhausted) {
+      resumed->DeliverAsRead(run);
+    } else {
+      LineMatcher<LazyLines> matcher(run, carry, resumed->NewLines(), resumed->OldLines(), resumed);
+      matcher.Run();
+      resumed->Deliver(run);
+      return;
+    }
   }
   LineMatcher<std::vector<TLineEntry>> matcher(run, carry, run.Set.NewLineTable, run.Set.OldLineTable, nullptr);
   matcher.Run();

@@ -420,6 +420,21 @@ int32_t ResumedSets::OldStretchMost() const {
   return oldStretchMost_;
 }
 
+void ResumedSets::DeliverAsRead(CompareRun& run) {
+  for (auto [s, table, other] : {std::tuple{&new_, &run.Set.NewLineTable, old_.count},
+                                 std::tuple{&old_, &run.Set.OldLineTable, new_.count}}) {
+    if (table->size() < static_cast<std::size_t>(s->count) + 3) table->resize(static_cast<std::size_t>(s->count) + 3);
+    (*table)[0] = TLineEntry{};
+    for (int32_t k = 1; k <= s->count; ++k)
+      (*table)[static_cast<std::size_t>(k)] = s->entry[Index(*s, s->start + k - 1)]->entry;
+    TLineEntry& end = (*table)[static_cast<std::size_t>(s->count) + 1];
+    end = TLineEntry{};
+    end.Anchor = true;
+    end.Partner = other + 1;
+  }
+  holding_ = false;
+}
+
 void ResumedSets::Deliver(CompareRun& run) {
   for (auto [lines, table, count] : {std::tuple{&newLines_, &run.Set.NewLineTable, run.Set.NewAt.LineCount},
                                      std::tuple{&oldLines_, &run.Set.OldLineTable, run.Set.OldAt.LineCount}}) {

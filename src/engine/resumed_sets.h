@@ -97,6 +97,8 @@ class ResumedSets {
   // The set's tables as the listing reads them: entries 0 to the (maybe
   // lowered) line count and the end-of-set entry behind it.
   void Deliver(CompareRun& run);
+  // Or, for a set to be matched in its tables: its lines as read.
+  void DeliverAsRead(CompareRun& run);
 
  private:
   friend class LazyLines;
