@@ -17,6 +17,10 @@ namespace lintrova {
 namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
+// The first block, smaller: files that differ near their start, or small
+// ones, are not read (and no buffer is cleared) far past where that is
+// known.
+constexpr std::size_t kFirstBlock = 16 * 1024;
 // Whole-vector loads may pass the last byte compared by this much.
 constexpr std::size_t kPad = 64;
 // What decides a line: its at most kMaxLineLength characters, a CR and
@@ -105,19 +109,20 @@ void Look(int handle, int64_t* seen) {
 }  // namespace
 
 EqualStart::EqualStart(int newHandle, int oldHandle, int32_t setLines, bool ieof)
-    : newHandle_(newHandle), oldHandle_(oldHandle), setLines_(setLines), ieof_(ieof) {}
+    : newHandle_(newHandle), oldHandle_(oldHandle), setLines_(setLines), ieof_(ieof), block_(kFirstBlock) {}
 
 void EqualStart::Fill(int64_t pos) {
-  if (window_.empty()) {
-    window_.resize(kBlock + kPad);
-    other_.resize(kBlock);
+  if (window_.size() < block_ + kPad) {
+    window_.resize(block_ + kPad);
+    other_.resize(block_);
   }
   Look(newHandle_, seen_);
   Look(oldHandle_, seen_ + 2);
   const auto kept = static_cast<std::size_t>(equalEnd_ - pos);
   std::memmove(window_.data(), window_.data() + (pos - base_), kept);
   base_ = pos;
-  const std::size_t want = kBlock - kept;
+  const std::size_t want = block_ - kept;
+  block_ = kBlock;
   const std::size_t gotNew = ReadAt(newHandle_, window_.data() + kept, want, equalEnd_);
   const std::size_t gotOld = ReadAt(oldHandle_, other_.data(), std::min(want, gotNew), equalEnd_);
   const std::size_t same = SamePrefix(window_.data() + kept, other_.data(), gotOld);

@@ -46,6 +46,7 @@ class EqualStart {
   const bool ieof_;
   std::vector<char> window_;  // New file bytes from base_, padded for whole-vector loads
   std::vector<char> other_;   // Old file bytes being compared
+  std::size_t block_;         // bytes the next Fill compares
   int64_t base_ = 0;
   int64_t equalEnd_ = 0;   // the files hold the same bytes up to this offset
   bool closed_ = false;    // and differ or end there
