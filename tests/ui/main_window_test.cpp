@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "../fake_host.h"
 #include "pipeline/compare_driver.h"
@@ -386,6 +387,40 @@ TEST_F(LongCompareTest, StopClickQueuedDuringTheRunIsTaken) {
   EXPECT_LT(w.ResultList1.Count(), 100000u);
   // The result text, not a progress text held back, is left in the status field.
   EXPECT_FALSE(w.MnEdPanStatus->text().contains(QStringLiteral("Line")));
+}
+
+// What the listing's threads give the host waits for the window's thread:
+// the status, the images and the messages appear at its next event point,
+// in the order given, and a ProcessEvents from a listing thread runs no
+// events there.
+TEST_F(MainWindowTest, ListingThreadProgressIsShownByTheWindowThread) {
+  TFrmMain& w = WindowWithFiles();
+  w.MnlblOptsUsed->setText(QStringLiteral("Icas Sbsl"));
+  MainWindowHost& host = w.Host();
+  host.BeginRun();
+  int eventPoints = 0;
+  host.afterProcessEvents = [&] { ++eventPoints; };
+  std::string summary;
+  std::thread listing([&] {
+    host.SetImages(true, false);
+    host.InvertImages();
+    host.SetStatus("Writing Report lines 400");
+    host.ShowMessage("first");
+    host.ShowMessage("second");
+    summary = host.OptionsSummary();
+    host.ProcessEvents();
+  });
+  listing.join();
+  EXPECT_EQ(summary, "Icas Sbsl");
+  EXPECT_EQ(eventPoints, 0);
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(w.MnImage1->isHidden() && w.MnImage2->isHidden());
+  host.ProcessEvents();
+  EXPECT_EQ(eventPoints, 1);
+  EXPECT_EQ(w.MnEdPanStatus->text(), QStringLiteral("Writing Report lines 400"));
+  EXPECT_TRUE(w.MnImage1->isHidden());
+  EXPECT_FALSE(w.MnImage2->isHidden());
+  EXPECT_EQ(messages, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 }
 
 // The window's run gives the listing a batch run gives, whatever its
