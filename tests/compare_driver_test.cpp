@@ -577,6 +577,27 @@ TEST_F(DriverTest, IdenticalFilesWithDeltaGetAHeadingAndMatchCount) {
   EXPECT_NE(lines[3].find("MATCH = 100"), std::string::npos) << lines[3];
 }
 
+// The window's result list packs its lines into blocks: every line reads
+// back whole wherever a block ends, empty lines and one longer than a block
+// included, after a Clear too.
+TEST(MemoryResultList, KeepsEveryLineAcrossItsBlocks) {
+  MemoryResultList list;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60000; ++i) {
+      lines.push_back(i % 97 == 0 ? std::string() : std::string(static_cast<std::size_t>(i % 61), 'a' + i % 26) + std::to_string(i));
+      if (i == 30000 + round) lines.push_back(std::string(3 << 20, 'L'));
+    }
+    list.Clear();
+    for (const std::string& line : lines) list.AppendAlways(line);
+    ASSERT_EQ(list.Count(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(list.Line(i), lines[i]) << "round " << round << " line " << i;
+  }
+  list.SetCapacity(list.Count());
+  EXPECT_FALSE(list.Append("one more"));
+  EXPECT_FALSE(list.HasRoomFor(1));
+}
+
 // A full result list ends the listing with one message; the result line
 // is still appended.
 TEST_F(DriverTest, FullResultListEndsTheListingButKeepsTheResult) {

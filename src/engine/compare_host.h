@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,8 +43,12 @@ class ResultList {
   }
 };
 
-// A result list held in memory: one byte buffer and an offset per line, so a
-// listing of millions of lines costs no allocation per line.
+// A result list held in memory: lines packed into blocks of bytes, and the
+// end of each line counted over the blocks, so a listing of millions of
+// lines costs no allocation per line. A full block is never grown: a
+// growing list that copied all it held would hold the run up (hundreds of
+// milliseconds, no progress point, no Stop, at tens of millions of lines)
+// and need twice its size meanwhile.
 class MemoryResultList final : public ResultList {
  public:
   explicit MemoryResultList(std::size_t capacity = 10000000) : capacity_(capacity) {}
@@ -53,26 +58,46 @@ class MemoryResultList final : public ResultList {
     return true;
   }
   void AppendAlways(std::string_view line) override {
-    bytes_.append(line.data(), line.size());
-    ends_.push_back(bytes_.size());
+    // A line stays in one block; a longer line than a block takes a block
+    // of its own size.
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < line.size()) {
+      blockStarts_.push_back(size_);
+      blocks_.emplace_back().reserve(line.size() > kBlockBytes ? line.size() : kBlockBytes);
+    }
+    blocks_.back().append(line.data(), line.size());
+    size_ += line.size();
+    ends_.push_back(size_);
   }
   std::size_t Count() const override { return ends_.size(); }
   bool HasRoomFor(std::size_t lines) const override { return lines <= capacity_ && Count() <= capacity_ - lines; }
   std::string_view Line(std::size_t i) const {
-    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    const std::size_t length = ends_[i] - begin;
+    if (length == 0) return std::string_view("", 0);
+    // The block the line starts in: the last one starting at or before it.
+    std::size_t low = 0, high = blockStarts_.size();
+    while (high - low > 1) {
+      const std::size_t mid = low + (high - low) / 2;
+      (blockStarts_[mid] <= begin ? low : high) = mid;
+    }
+    return std::string_view(blocks_[low]).substr(begin - blockStarts_[low], length);
   }
   void Clear() {
-    bytes_.clear();
+    blocks_.clear();
+    blockStarts_.clear();
     ends_.clear();
+    size_ = 0;
   }
   void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
   std::size_t Capacity() const { return capacity_; }
 
  private:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
   std::size_t capacity_;
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::string> blocks_;        // each filled up to the capacity it was given
+  std::vector<std::size_t> blockStarts_;   // the bytes before each block
+  std::deque<std::size_t> ends_;           // the bytes up to the end of each line
+  std::size_t size_ = 0;
 };
 
 class CompareHost {
