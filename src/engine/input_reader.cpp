@@ -511,8 +511,8 @@ bool ReadWholeFilesApart(CompareRun& run) {
 
 // In place of Rewind when a feed serves F: the lines are not read again,
 // only the change check and the reading position are as Rewind leaves them.
-void RewindFed(TInputFile& F, TSetPositions& at, LineFeed& feed, int32_t listedFrom) {
-  if (LookForChange(F)) F.Changed = true;
+void RewindFed(TInputFile& F, TSetPositions& at, LineFeed& feed, int32_t listedFrom, bool look = true) {
+  if (look && LookForChange(F)) F.Changed = true;
   at.LostFrom = 0;
   F.AtEof = false;
   F.LinesRead = at.StartSkip;
@@ -768,8 +768,12 @@ void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
   o.ListingPhase = false;
   run.Set.RawKept = !o.Xtab;
   run.Set.LinesPrepared = true;
-  RewindFed(NF, NA, *feeds.New, feeds.NewListedFrom);
-  RewindFed(OF, OA, *feeds.Old, feeds.OldListedFrom);
+  // The lines come from the feeds, which read the files once: a file's
+  // state is looked at every few milliseconds of these sets, which can
+  // come thousands a second, and at the last set.
+  const bool look = sets.TimeToLook();
+  RewindFed(NF, NA, *feeds.New, feeds.NewListedFrom, look);
+  RewindFed(OF, OA, *feeds.Old, feeds.OldListedFrom, look);
   NF.CheckpointBase = NA.StartSkip;
   OF.CheckpointBase = OA.StartSkip;
   RecordLineStart(NF, 0);
@@ -789,6 +793,9 @@ void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
   sets.Slide();
   if (i != j) o.LinesDiffer = true;
   if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
+  if (o.InputExhausted && !look)
+    for (TInputFile* F : {&NF, &OF})
+      if (LookForChange(*F)) F->Changed = true;
 }
 
 void RewindForListing(CompareRun& run) {

@@ -1,6 +1,7 @@
 #include "engine/resumed_sets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -395,6 +396,15 @@ void ResumedSets::Slide() {
   oldLines_.Start(old_.count);
   oldStretchMost_ = -1;
   holding_ = true;
+}
+
+bool ResumedSets::TimeToLook() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (lookedAtNs_ != INT64_MIN && now - lookedAtNs_ < 20'000'000) return false;
+  lookedAtNs_ = now;
+  return true;
 }
 
 bool ResumedSets::Holds(const CompareRun& run) const {

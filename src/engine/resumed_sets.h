@@ -76,6 +76,8 @@ class ResumedSets {
   // After both Takes: the window holds the set, and the tables are ready.
   void Slide();
 
+  // True at most every few milliseconds.
+  bool TimeToLook();
   // Whether the set in `run` is the one the window holds.
   bool Holds(const CompareRun& run) const;
   LazyLines& NewLines() { return newLines_; }
@@ -175,6 +177,7 @@ class ResumedSets {
   uint32_t slide_ = 0;
   bool holding_ = false;
   bool rebuildTrees_ = false;
+  int64_t lookedAtNs_ = INT64_MIN;
   mutable int32_t oldStretchMost_ = -1;  // of the set held, once asked for
   LazyLines newLines_, oldLines_;
 };
