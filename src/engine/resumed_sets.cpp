@@ -91,59 +91,46 @@ void LazyLines::Make(int32_t k) {
   }
 }
 
-// --- the stretch tree --------------------------------------------------------
+// --- the paired bits ------------------------------------------------------------
 
-ResumedSets::StretchTree::Part ResumedSets::StretchTree::Join(const Part& a, const Part& b) {
-  Part p;
-  p.pre = a.pre == a.len ? a.len + b.pre : a.pre;
-  p.suf = b.suf == b.len ? b.len + a.suf : b.suf;
-  p.best = std::max(std::max(a.best, b.best), a.suf + b.pre);
-  p.len = a.len + b.len;
-  return p;
-}
-
-void ResumedSets::StretchTree::Reset(int32_t leaves) {
-  leaves_ = leaves;
-  dirty_.clear();
-  node_.assign(2 * static_cast<std::size_t>(leaves), Part{});
-  for (int32_t x = 2 * leaves - 1; x >= 1; --x)
-    node_[static_cast<std::size_t>(x)].len = x >= leaves ? 1 : 2 * node_[static_cast<std::size_t>(2 * x)].len;
-}
-
-void ResumedSets::StretchTree::Set(int32_t i, bool paired) {
-  const auto x = static_cast<std::size_t>(leaves_ + i);
-  const int32_t v = paired ? 1 : 0;
-  if (node_[x].best == v) return;
-  node_[x] = Part{v, v, v, 1};
-  dirty_.push_back(static_cast<int32_t>(x));
-}
-
-// The nodes above the leaves set since the last query, a level at a time:
-// the leaves a slide sets lie mostly together, so their parents are few.
-void ResumedSets::StretchTree::Flush() const {
-  if (dirty_.empty()) return;
-  std::sort(dirty_.begin(), dirty_.end());
-  while (dirty_.front() > 1) {
-    std::size_t kept = 0;
-    for (const int32_t x : dirty_)
-      if (kept == 0 || dirty_[kept - 1] != x / 2) dirty_[kept++] = x / 2;
-    dirty_.resize(kept);
-    for (const int32_t x : dirty_)
-      node_[static_cast<std::size_t>(x)] =
-          Join(node_[2 * static_cast<std::size_t>(x)], node_[2 * static_cast<std::size_t>(x) + 1]);
+int32_t PairedBits::RowStart(int32_t i, int32_t from) const {
+  // Back from i to the nearest clear bit, a word at a time.
+  int32_t at = i;
+  for (;;) {
+    const auto w = static_cast<std::size_t>(at) >> 6;
+    const int shift = 63 - (at & 63);
+    const uint64_t clear = ~bits_[w] << shift;  // bits up to `at`, at the top
+    if (clear != 0) {
+      at -= __builtin_clzll(clear);
+      return MaxInt(at + 1, from);
+    }
+    at -= (at & 63) + 1;
+    if (at < from) return from;
   }
-  dirty_.clear();
 }
 
-ResumedSets::StretchTree::Part ResumedSets::StretchTree::Query(int32_t from, int32_t to) const {
-  Flush();
-  Part left, right;
-  for (auto l = static_cast<std::size_t>(from + leaves_), r = static_cast<std::size_t>(to + leaves_); l < r;
-       l /= 2, r /= 2) {
-    if (l & 1) left = Join(left, node_[l++]);
-    if (r & 1) right = Join(node_[--r], right);
+int32_t PairedBits::Most(int32_t from, int32_t to) const {
+  int32_t most = 0, row = 0;  // row: set bits running up to `at`
+  for (int32_t at = from; at < to;) {
+    const auto w = static_cast<std::size_t>(at) >> 6;
+    const int lo = at & 63;
+    const int n = MinInt(64 - lo, to - at);
+    const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    const uint64_t x = (bits_[w] >> lo) & ones;  // the n bits from `at`, lowest first
+    if (x == ones) {
+      row += n;
+    } else {
+      // The row running in from before, the rows inside, and the row that
+      // runs on past these bits.
+      most = MaxInt(most, row + __builtin_ctzll(~x));
+      int inside = 0;
+      for (uint64_t y = x; y != 0; y &= y >> 1) ++inside;
+      most = MaxInt(most, inside);
+      row = __builtin_clzll(~(x << (64 - n)));
+    }
+    at += n;
   }
-  return Join(left, right);
+  return MaxInt(most, row);
 }
 
 // --- the window ----------------------------------------------------------------
@@ -276,7 +263,7 @@ void ResumedSets::Rebase(Side& s) {
   std::memmove(s.nextSame.data(), s.nextSame.data() + from, n * sizeof(s.nextSame[0]));
   std::memmove(s.nextBucket.data(), s.nextBucket.data() + from, n * sizeof(s.nextBucket[0]));
   s.base = s.start;
-  rebuildTrees_ = true;
+  rebuildPaired_ = true;
 }
 
 void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
@@ -342,7 +329,7 @@ void ResumedSets::Renumber() {
   used_ = 0;
   std::fill(lastInBucket_.begin(), lastInBucket_.end(), kNone);
   touched_.clear();
-  rebuildTrees_ = true;
+  rebuildPaired_ = true;
 }
 
 void ResumedSets::Slide() {
@@ -351,7 +338,7 @@ void ResumedSets::Slide() {
     slide_ = 1;
   }
   touched_.clear();
-  rebuildTrees_ = false;
+  rebuildPaired_ = false;
   for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
     const int32_t to = MinInt(s->nextStart, s->end);
     for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
@@ -372,7 +359,7 @@ void ResumedSets::Slide() {
       if (k + kAhead < taken->size()) __builtin_prefetch(&texts_[((*taken)[k + kAhead]->hash >> 20) & mask]);
       Enter(*s, isNew, (*taken)[k]);
     }
-  if (rebuildTrees_) {
+  if (rebuildPaired_) {
     for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
       s->paired.Reset(capacity_);
       for (int32_t g = s->start; g < s->end; ++g) SetPaired(*s, isNew, g);
@@ -416,16 +403,14 @@ int32_t ResumedSets::NewStretchFrom(int32_t r) const {
   if (r >= new_.count) return 0;
   const auto from = static_cast<int32_t>(Index(new_, new_.start));
   const int32_t at = from + r, to = from + new_.count;
-  const StretchTree::Part right = new_.paired.Query(at, to);
-  int32_t most = right.best;
-  if (right.pre > 0) most = MaxInt(most, new_.paired.Query(from, at).suf + right.pre);
-  return most;
+  // A row that line r is in counts from its start.
+  return new_.paired.Most(new_.paired.Get(at) ? new_.paired.RowStart(at, from) : at, to);
 }
 
 int32_t ResumedSets::OldStretchMost() const {
   if (oldStretchMost_ < 0) {
     const auto from = static_cast<int32_t>(Index(old_, old_.start));
-    oldStretchMost_ = old_.paired.Query(from, from + old_.count).best;
+    oldStretchMost_ = old_.paired.Most(from, from + old_.count);
   }
   return oldStretchMost_;
 }

@@ -23,6 +23,27 @@ namespace lintrova {
 
 class ResumedSets;
 
+// Set bits over lines (whether each can be paired), and the longest row of
+// set bits over a stretch of them, found a word at a time.
+class PairedBits {
+ public:
+  void Reset(int32_t lines) { bits_.assign(static_cast<std::size_t>(lines) / 64 + 2, 0); }
+  void Set(int32_t i, bool paired) {
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    uint64_t& w = bits_[static_cast<std::size_t>(i) >> 6];
+    w = paired ? w | bit : w & ~bit;
+  }
+  bool Get(int32_t i) const { return (bits_[static_cast<std::size_t>(i) >> 6] >> (i & 63)) & 1; }
+  // The first of the row of set bits that ends at i (i itself set), not
+  // before `from`.
+  int32_t RowStart(int32_t i, int32_t from) const;
+  // The longest row of set bits within [from, to).
+  int32_t Most(int32_t from, int32_t to) const;
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
 // One side's line table of a resumed set, made an entry at a time: what the
 // feed stored for the line with the matcher's setup applied. Entries from
 // `cleared` on read as empty, as a cut leaves them.
@@ -106,24 +127,6 @@ class ResumedSets {
   friend class LazyLines;
   static constexpr int32_t kNone = -1;
 
-  // Longest stretches of set leaves, over a window of lines.
-  class StretchTree {
-   public:
-    void Reset(int32_t leaves);
-    void Set(int32_t i, bool paired);
-    struct Part {
-      int32_t pre = 0, suf = 0, best = 0, len = 0;
-    };
-    Part Query(int32_t from, int32_t to) const;
-
-   private:
-    static Part Join(const Part& a, const Part& b);
-    void Flush() const;
-    int32_t leaves_ = 0;
-    mutable std::vector<Part> node_;
-    mutable std::vector<int32_t> dirty_;  // leaves set since the nodes above were made
-  };
-
   struct Side {
     int32_t base = 0;             // line of index 0 of the arrays
     int32_t start = 0, end = 0;   // the lines [start, end) are in the window
@@ -135,7 +138,7 @@ class ResumedSets {
     // Lines of one text in a row: where the row containing a line starts
     // (not before the arrays' first line), and, at its start, where it ends.
     std::vector<int32_t> rowStart, rowEnd;
-    StretchTree paired;
+    PairedBits paired;
     int32_t count = 0;  // lines of the current set
   };
   struct Text {
@@ -176,7 +179,7 @@ class ResumedSets {
   std::vector<int32_t> touched_;
   uint32_t slide_ = 0;
   bool holding_ = false;
-  bool rebuildTrees_ = false;
+  bool rebuildPaired_ = false;
   int64_t lookedAtNs_ = INT64_MIN;
   mutable int32_t oldStretchMost_ = -1;  // of the set held, once asked for
   LazyLines newLines_, oldLines_;
