@@ -155,12 +155,13 @@ void ResumedSets::Reset(int32_t limit) {
   for (Side* s : {&new_, &old_}) {
     s->base = s->start = s->end = s->nextStart = 0;
     s->count = 0;
-    s->entry.assign(static_cast<std::size_t>(capacity_), nullptr);
-    s->id.assign(static_cast<std::size_t>(capacity_), 0);
-    s->nextSame.assign(static_cast<std::size_t>(capacity_), kNone);
-    s->nextBucket.assign(static_cast<std::size_t>(capacity_), kNone);
-    s->rowStart.assign(static_cast<std::size_t>(capacity_), 0);
-    s->rowEnd.assign(static_cast<std::size_t>(capacity_), 0);
+    const auto capacity = static_cast<std::size_t>(capacity_);
+    s->entry.reset(new const LineFeed::Line*[capacity]);
+    s->id.reset(new int32_t[capacity]);
+    s->nextSame.reset(new int32_t[capacity]);
+    s->nextBucket.reset(new int32_t[capacity]);
+    s->rowStart.reset(new int32_t[capacity]);
+    s->rowEnd.reset(new int32_t[capacity]);
     s->paired.Reset(capacity_);
   }
   std::size_t slots = 1024;
@@ -256,12 +257,12 @@ void ResumedSets::Rebase(Side& s) {
   }
   const auto from = static_cast<std::size_t>(s.start - s.base);
   const auto n = static_cast<std::size_t>(s.end - s.start);
-  std::memmove(s.rowStart.data(), s.rowStart.data() + from, n * sizeof(s.rowStart[0]));
-  std::memmove(s.rowEnd.data(), s.rowEnd.data() + from, n * sizeof(s.rowEnd[0]));
-  std::memmove(s.entry.data(), s.entry.data() + from, n * sizeof(s.entry[0]));
-  std::memmove(s.id.data(), s.id.data() + from, n * sizeof(s.id[0]));
-  std::memmove(s.nextSame.data(), s.nextSame.data() + from, n * sizeof(s.nextSame[0]));
-  std::memmove(s.nextBucket.data(), s.nextBucket.data() + from, n * sizeof(s.nextBucket[0]));
+  std::memmove(s.rowStart.get(), s.rowStart.get() + from, n * sizeof(s.rowStart[0]));
+  std::memmove(s.rowEnd.get(), s.rowEnd.get() + from, n * sizeof(s.rowEnd[0]));
+  std::memmove(s.entry.get(), s.entry.get() + from, n * sizeof(s.entry[0]));
+  std::memmove(s.id.get(), s.id.get() + from, n * sizeof(s.id[0]));
+  std::memmove(s.nextSame.get(), s.nextSame.get() + from, n * sizeof(s.nextSame[0]));
+  std::memmove(s.nextBucket.get(), s.nextBucket.get() + from, n * sizeof(s.nextBucket[0]));
   s.base = s.start;
   rebuildPaired_ = true;
 }

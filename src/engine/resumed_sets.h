@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/line_feed.h"
@@ -131,13 +132,15 @@ class ResumedSets {
     int32_t base = 0;             // line of index 0 of the arrays
     int32_t start = 0, end = 0;   // the lines [start, end) are in the window
     int32_t nextStart = 0;        // where the set being taken starts
-    std::vector<const LineFeed::Line*> entry;
-    std::vector<int32_t> id;
-    std::vector<int32_t> nextSame;    // next line of this side with the same text
-    std::vector<int32_t> nextBucket;  // Old: next line with the same key bucket
+    // Written as each line enters, before anything reads them: not
+    // cleared beforehand.
+    std::unique_ptr<const LineFeed::Line*[]> entry;
+    std::unique_ptr<int32_t[]> id;
+    std::unique_ptr<int32_t[]> nextSame;    // next line of this side with the same text
+    std::unique_ptr<int32_t[]> nextBucket;  // Old: next line with the same key bucket
     // Lines of one text in a row: where the row containing a line starts
     // (not before the arrays' first line), and, at its start, where it ends.
-    std::vector<int32_t> rowStart, rowEnd;
+    std::unique_ptr<int32_t[]> rowStart, rowEnd;
     PairedBits paired;
     int32_t count = 0;  // lines of the current set
   };
