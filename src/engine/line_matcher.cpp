@@ -664,11 +664,11 @@ void LineMatcher<Lines>::ScanWindow() {
   // run longer than its ninth, the rest of the scan would change nothing.
   const bool mayEndEarly = firstSweep_ && classesBuilt_ && run_.Tuning.EndFullFirstSweep &&
                            wNewStart_ == run_.NextNonDpNew(1) && wOldStart_ == run_.NextNonDpOld(1);
+  int32_t earlyBackOff = 1, untilEarlyCheck = 1;
   // In a later sweep a scan start may settle its line or move its candidate
   // on, which the sweeps after read; the rest of the scan may be left out
-  // only where it would do neither (QuietFrom) and list nothing. (A resumed
-  // set's later sweeps stay within the few lines its cut kept.)
-  bool mayEndQuiet = !kResumed && !firstSweep_ && classesBuilt_ && run_.Tuning.EndQuietSweeps;
+  // only where it would do neither (QuietFrom) and list nothing.
+  bool mayEndQuiet = !firstSweep_ && classesBuilt_ && run_.Tuning.EndQuietSweeps;
   if (mayEndQuiet && quietWait_ > 0) {
     --quietWait_;
     mayEndQuiet = false;
@@ -676,7 +676,17 @@ void LineMatcher<Lines>::ScanWindow() {
   int32_t quietBackOff = 1, untilQuietCheck = 1;
   int32_t n = wNewStart_;
   while (n < wNewEnd_) {
-    if (mayEndEarly && list_.Count == 9 && NoLongerRunFrom(newRank_.Before(n), 3)) break;
+    if (mayEndEarly && list_.Count == 9 && --untilEarlyCheck <= 0) {
+      if (NoLongerRunFrom(newRank_.Before(n), 3)) break;
+      // A resumed set counts the rows each time it is asked: asked ever
+      // more seldom while the answer is no.
+      if constexpr (kResumed) {
+        earlyBackOff = MinInt(2 * earlyBackOff, 256);
+        untilEarlyCheck = earlyBackOff;
+      } else {
+        untilEarlyCheck = 1;
+      }
+    }
     if (mayEndQuiet && list_.Count == 9 && --untilQuietCheck <= 0) {
       if (QuietFrom(n)) {
         quietSkip_ = 1;
