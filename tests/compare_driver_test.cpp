@@ -683,5 +683,31 @@ TEST_F(DriverTest, ResultTextsFitTheBuffer) {
     EXPECT_LE(std::string(text).size(), static_cast<std::size_t>(kResultTextMax)) << text;
 }
 
+// Heap faulted in ahead of the first set read from the readers ahead is
+// only memory taken early: with it and without, the same listing.
+TEST(DriverHeapWarming, ListsTheSameWithAndWithout) {
+  TempDir dir;
+  std::string newText = Numbered(1, 3500), oldText = Numbered(1, 3500);
+  newText.insert(newText.find("line00700"), "inserted\n");
+  oldText.erase(oldText.find("line02100"), 10);
+  std::vector<std::string> listed[2];
+  for (int way = 0; way < 2; ++way) {
+    FakeHost host;
+    host.newName = dir.Write("new.txt", newText);
+    host.oldName = dir.Write("old.txt", oldText);
+    host.listType = "Delta";
+    host.setLines = 1000;
+    CompareTuning tuning;
+    tuning.FeedAbove = 0;
+    if (way == 1) tuning.WarmHeapPerSetLine = 0;
+    CompareRun run(host, tuning);
+    std::string result;
+    EXPECT_EQ(RunCompare(run, result), CompareOutcome::kDifferent);
+    listed[way] = FakeHost::Lines(host.list1);
+  }
+  EXPECT_EQ(listed[0], listed[1]);
+  EXPECT_FALSE(listed[0].empty());
+}
+
 }  // namespace
 }  // namespace lintrova::test

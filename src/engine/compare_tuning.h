@@ -12,6 +12,11 @@ struct CompareTuning {
   // Files smaller than this together are read by the sets themselves
   // rather than by readers running ahead of them.
   int64_t FeedAbove = 256 * 1024;
+  // Bytes of heap per line of a set (at most 32768 lines' worth) that the
+  // compare faults in while the readers ahead read the first set, rather
+  // than a page at a time as the set's tables and the matcher take them
+  // after; 0: none.
+  int32_t WarmHeapPerSetLine = 256;
   // List files larger than this are read by two threads, from their start
   // and from their middle.
   int64_t ListHalvesAbove = 4 << 20;

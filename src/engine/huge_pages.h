@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/run_in_parts.h"
@@ -55,6 +56,17 @@ inline void FaultInApart(void* p, std::size_t bytes) {
     const std::size_t from = static_cast<std::size_t>(k) * each;
     if (from < bytes) FaultIn(base + from, std::min(each, bytes - from));
   });
+}
+
+// Faults in `bytes` of the heap and gives them back: the allocations that
+// follow on this thread take the same pages (the program keeps freed heap
+// memory rather than handing it back to the system, see main.cpp) without
+// a fault each.
+inline void WarmHeap(std::size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (p == nullptr) return;
+  FaultIn(p, bytes);
+  std::free(p);
 }
 
 // v.resize(n) (or v.assign(n, value) with `fresh`), but a buffer of several

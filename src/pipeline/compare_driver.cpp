@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/equal_start.h"
+#include "engine/huge_pages.h"
 #include "engine/input_reader.h"
 #include "engine/int_text.h"
 #include "engine/line_feed.h"
@@ -157,6 +158,12 @@ void ComparePasses(CompareRun& run) {
   bool begun = PassEqualSets(run, pass, from);
   Feeds feeds(run, from);
   ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
+  // Until the readers ahead have read the first set this thread mostly
+  // waits: the heap pages its tables and the matcher take next are faulted
+  // in meanwhile, rather than one by one once the set is there.
+  if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0)
+    WarmHeap(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
+             static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine));
   MatchCarry carry;           // what one set's matcher leaves for the next
   ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
