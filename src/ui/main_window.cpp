@@ -491,7 +491,8 @@ void TFrmMain::BuildPreferencesPage(QWidget* page) {
   Make(page, PrCbSetLines, "PrCbSetLines", 424, 342, 76, 24);
   PrCbSetLines->setEditable(true);
   PrCbSetLines->setInsertPolicy(QComboBox::NoInsert);
-  PrCbSetLines->addItems({QString::number(kDefaultSetLines), QStringLiteral("65534"), QStringLiteral("All")});
+  PrCbSetLines->addItems(
+      {QString::number(kDefaultSetLines), QString::number(kLargestOfferedSetLines), QStringLiteral("All")});
   PrCbSetLines->setCurrentIndex(0);
   const QString setLinesHint =
       QStringLiteral("Lines per file in one compare set: 7999 (default), any number from 100 up, or All for the whole files");

@@ -46,6 +46,8 @@ inline const QString kVersionLabel = QStringLiteral("Lintrv32  V4.2 -");
 inline const QString kVersionText = QStringLiteral(" V4.2 ");
 inline const QString kReleaseDate = QStringLiteral("August 30, 1998");
 inline const QString kWindowCaption = QStringLiteral("Lintrova (Win 95 - 32 Bit Version) Compare Program");
+// The largest compare set size the Preferences page offers short of All.
+inline constexpr int32_t kLargestOfferedSetLines = 65534;
 
 class TFrmMain : public QWidget {
   Q_OBJECT

@@ -62,11 +62,9 @@ std::string MainWindowHost::OptionsSummary() {
 int32_t MainWindowHost::CompareSetLines() { return w_.CompareSetLines().value_or(kDefaultSetLines); }
 
 void MainWindowHost::BeginRun() {
-  // The largest set size the window offers short of the whole files.
-  constexpr int32_t kMostSetLinesBeside = 65534;
   const std::optional<int32_t> setLines = w_.CompareSetLines();
   beside_ = !w_.PrCkFmvl->isChecked() && !w_.PrCkCLnList->isChecked() && setLines && *setLines > 0 &&
-            *setLines <= kMostSetLinesBeside;
+            *setLines <= kLargestOfferedSetLines;
   std::lock_guard<std::mutex> lock(mutex_);
   statusPending_ = false;
   image1_ = !w_.MnImage1->isHidden();
