@@ -1,13 +1,17 @@
-// Start in the window to the single-list viewer shown, on the offscreen
+// Start in the window to the viewer shown, on the offscreen
 // platform: the time a user waits in the window, to set against the same
 // compare with --batch (run_bench.sh times both on the same pair).
 //
-// Usage: lintrova_window_bench [--type T] [--runs N] [--stop-after MS] NEW OLD
+// Usage: lintrova_window_bench [--type T] [--opts KEYWORDS] [--runs N]
+//                              [--stop-after MS] NEW OLD
+// --opts ticks the preferences named (as "Sbsl Fmvl"); with Sbsl or Clnc the
+// side-by-side viewer is the one timed.
 // Prints one line: "start_to_viewer_ms <median> viewer_open_ms <median>".
 // With --stop-after, Stop is clicked (as a window event) MS after Start and
 // the line is "stop_answer_ms <median> <most>": from the click's due time to
 // the end of the run.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -21,6 +25,7 @@
 
 #include "ui/legend_window.h"
 #include "ui/main_window.h"
+#include "ui/side_by_side_viewer.h"
 #include "ui/single_list_viewer.h"
 #include "ui/viewer_api.h"
 
@@ -45,19 +50,23 @@ int main(int argc, char** argv) {
   QString type = QStringLiteral("Chng");
   int runs = 5;
   int stopAfter = -1;
+  QStringList opts;
   QStringList names;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc)
       type = QString::fromLocal8Bit(argv[++i]);
     else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--opts") == 0 && i + 1 < argc)
+      opts = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     else if (std::strcmp(argv[i], "--stop-after") == 0 && i + 1 < argc)
       stopAfter = std::max(0, std::atoi(argv[++i]));
     else
       names << QString::fromLocal8Bit(argv[i]);
   }
   if (names.size() != 2) {
-    std::fputs("usage: lintrova_window_bench [--type T] [--runs N] NEW OLD\n", stderr);
+    std::fputs("usage: lintrova_window_bench [--type T] [--opts KEYWORDS] [--runs N] [--stop-after MS] NEW OLD\n",
+               stderr);
     return 2;
   }
   QTemporaryDir dir;
@@ -65,7 +74,7 @@ int main(int argc, char** argv) {
   TFrmChgFlag legend;
   std::vector<double> toViewer, opening, stopAnswer;
   QElapsedTimer clock;
-  std::unique_ptr<TFrmSingle> viewer;
+  std::unique_ptr<QWidget> viewer;
   // One untimed run first warms the page cache and the fonts.
   for (int run = 0; run <= runs; ++run) {
     TFrmMain::Services services;
@@ -74,14 +83,26 @@ int main(int argc, char** argv) {
     double openStart = 0;
     services.showSingle = [&](const SingleViewRequest& request) {
       openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-      viewer = std::make_unique<TFrmSingle>(viewerSettings, &legend);
-      viewer->Prepare(request);
+      auto single = std::make_unique<TFrmSingle>(viewerSettings, &legend);
+      single->Prepare(request);
+      viewer = std::move(single);
       viewer->resize(627, 450);
+      viewer->show();
+      Settle();
+    };
+    services.showSplit = [&](const SplitViewRequest& request) {
+      openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      auto split = std::make_unique<TFrmVSplit>(viewerSettings, &legend);
+      split->Prepare(request);
+      viewer = std::move(split);
+      viewer->resize(800, 450);
       viewer->show();
       Settle();
     };
     TFrmMain window(dir.filePath(QStringLiteral("Lintrv32.ini")), names, services);
     window.MnCbListType->setCurrentText(type);
+    for (QCheckBox* box : window.PreferenceBoxes())
+      if (opts.contains(box->text())) box->setChecked(true);
     window.show();
     Settle();
     if (stopAfter >= 0)
