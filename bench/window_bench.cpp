@@ -81,23 +81,22 @@ int main(int argc, char** argv) {
     services.message = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     services.askYesNo = [](const QString&) { return false; };
     double openStart = 0;
-    services.showSingle = [&](const SingleViewRequest& request) {
-      openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-      auto single = std::make_unique<TFrmSingle>(viewerSettings, &legend);
-      single->Prepare(request);
-      viewer = std::move(single);
-      viewer->resize(627, 450);
-      viewer->show();
+    // The clock for the opening starts before the viewer is made.
+    auto opening = [&] { openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+    auto open = [&](auto made, const auto& request, int width) {
+      made->Prepare(request);
+      made->resize(width, 450);
+      made->show();
+      viewer = std::move(made);
       Settle();
     };
+    services.showSingle = [&](const SingleViewRequest& request) {
+      opening();
+      open(std::make_unique<TFrmSingle>(viewerSettings, &legend), request, 627);
+    };
     services.showSplit = [&](const SplitViewRequest& request) {
-      openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-      auto split = std::make_unique<TFrmVSplit>(viewerSettings, &legend);
-      split->Prepare(request);
-      viewer = std::move(split);
-      viewer->resize(800, 450);
-      viewer->show();
-      Settle();
+      opening();
+      open(std::make_unique<TFrmVSplit>(viewerSettings, &legend), request, 800);
     };
     TFrmMain window(dir.filePath(QStringLiteral("Lintrv32.ini")), names, services);
     window.MnCbListType->setCurrentText(type);
