@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     services.askYesNo = [](const QString&) { return false; };
     double openStart = 0;
     // The clock for the opening starts before the viewer is made.
-    auto opening = [&] { openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+    auto startOpening = [&] { openStart = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
     auto open = [&](auto made, const auto& request, int width) {
       made->Prepare(request);
       made->resize(width, 450);
@@ -91,11 +91,11 @@ int main(int argc, char** argv) {
       Settle();
     };
     services.showSingle = [&](const SingleViewRequest& request) {
-      opening();
+      startOpening();
       open(std::make_unique<TFrmSingle>(viewerSettings, &legend), request, 627);
     };
     services.showSplit = [&](const SplitViewRequest& request) {
-      opening();
+      startOpening();
       open(std::make_unique<TFrmVSplit>(viewerSettings, &legend), request, 800);
     };
     TFrmMain window(dir.filePath(QStringLiteral("Lintrv32.ini")), names, services);
