@@ -237,6 +237,9 @@ class LineMatcher {
   // lines, and the stretches only lose their ends.
   void CutRanks();
   void Setup();
+  // The window of the first sweep, and its list's threshold.
+  void StartWindow();
+  void StartFirstSweep();
   // Setup for a resumed set: the window has given every line what the
   // passes of Setup would.
   void SetupResumed();
@@ -418,14 +421,32 @@ void LineMatcher<Lines>::BuildRanks() {
 }
 
 template <class Lines>
+void LineMatcher<Lines>::StartWindow() {
+  wNewStart_ = run_.NextNonDpNew(1);
+  wOldStart_ = run_.NextNonDpOld(1);
+  wNewEnd_ = newCount_ + 1;
+  wOldEnd_ = run_.NextNonDpOld(oldCount_ + 1);
+  lastSet_ = run_.Opt.InputExhausted;
+}
+
+template <class Lines>
+void LineMatcher<Lines>::StartFirstSweep() {
+  furthestNew_ = run_.NextNonDpNew(1);
+  furthestOld_ = run_.NextNonDpOld(1);
+  if (newCount_ > 15 && oldCount_ > 15) {
+    firstSweep_ = true;
+    list_.Slot[9].Pairs = 3;  // four is the shortest run of the first sweep
+  } else {
+    firstSweep_ = false;
+    list_.Slot[9].Pairs = 0;
+  }
+}
+
+template <class Lines>
 void LineMatcher<Lines>::Setup() {
   const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
   const int32_t newEnd = newCount_ + 1;
-  wNewStart_ = run_.NextNonDpNew(1);
-  wOldStart_ = run_.NextNonDpOld(1);
-  wNewEnd_ = newEnd;
-  wOldEnd_ = oldEnd;
-  lastSet_ = run_.Opt.InputExhausted;
+  StartWindow();
 
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
@@ -495,43 +516,21 @@ void LineMatcher<Lines>::Setup() {
   oldMayHaveDp_ = oldDp;
   if (!run_.Opt.Fmvl) keyHash_.clear();
   if (newCount_ >= 1 && oldCount_ >= 1) BuildClasses();
-  furthestNew_ = run_.NextNonDpNew(1);
-  furthestOld_ = run_.NextNonDpOld(1);
-  if (newCount_ > 15 && oldCount_ > 15) {
-    firstSweep_ = true;
-    list_.Slot[9].Pairs = 3;  // four is the shortest run of the first sweep
-  } else {
-    firstSweep_ = false;
-    list_.Slot[9].Pairs = 0;
-  }
+  StartFirstSweep();
 }
 
 template <class Lines>
 void LineMatcher<Lines>::SetupResumed() {
-  const int32_t oldEnd = run_.NextNonDpOld(oldCount_ + 1);
-  const int32_t newEnd = newCount_ + 1;
-  wNewStart_ = run_.NextNonDpNew(1);
-  wOldStart_ = run_.NextNonDpOld(1);
-  wNewEnd_ = newEnd;
-  wOldEnd_ = oldEnd;
-  lastSet_ = run_.Opt.InputExhausted;
+  StartWindow();
   if (carry_ != nullptr) carry_->Forget();
-  N_[newEnd].Partner = oldEnd;
-  O_[oldEnd].Partner = newEnd;
+  N_[wNewEnd_].Partner = wOldEnd_;
+  O_[wOldEnd_].Partner = wNewEnd_;
   classesBuilt_ = newCount_ >= 1 && oldCount_ >= 1;
   for (auto [rank, count] : {std::pair{&newRank_, newCount_}, std::pair{&oldRank_, oldCount_}}) {
     rank->identity = true;
     rank->ranked = count;
   }
-  furthestNew_ = run_.NextNonDpNew(1);
-  furthestOld_ = run_.NextNonDpOld(1);
-  if (newCount_ > 15 && oldCount_ > 15) {
-    firstSweep_ = true;
-    list_.Slot[9].Pairs = 3;
-  } else {
-    firstSweep_ = false;
-    list_.Slot[9].Pairs = 0;
-  }
+  StartFirstSweep();
 }
 
 // The bucket walks of every 16th New line, up to 512 of them, as a sample:
