@@ -5,7 +5,10 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is written for C (_Bool), which clang's C++ does
+// not take: clang builds ask the processor instead.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define LINTROVA_CPU_FEATURES_FROM_LIBC 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -1026,7 +1029,7 @@ namespace {
 // slow on a virtual machine (tens of microseconds in all, a tenth of a
 // compare of empty files).
 bool CanShuffle() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(LINTROVA_CPU_FEATURES_FROM_LIBC)
   return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(POPCNT);
 #else
   return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
