@@ -65,7 +65,12 @@ inline void FaultInApart(void* p, std::size_t bytes) {
 inline void WarmHeap(std::size_t bytes) {
   void* p = std::malloc(bytes);
   if (p == nullptr) return;
-  FaultIn(p, bytes);
+  // A write per page rather than FaultIn: one MADV_POPULATE_WRITE over all
+  // of it holds the process's memory map for its whole length, and the
+  // readers ahead, which enlarge their heaps meanwhile, would wait for it
+  // (a 10k-line run took 0.6 ms longer).
+  auto* bytesAt = static_cast<volatile char*>(p);
+  for (std::size_t k = 0; k < bytes; k += 4096) bytesAt[k] = 0;
   std::free(p);
 }
 
