@@ -782,6 +782,7 @@ void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
   RecordLineStart(NF, 0);
   RecordLineStart(OF, 0);
   const int32_t limit = run.SetLimit();
+  sets.Begin(NA.StartSkip, OA.StartSkip, limit);
   const int32_t j = sets.Take(true, NF, *feeds.New, NA.StartSkip, limit);
   const int32_t i = sets.Take(false, OF, *feeds.Old, OA.StartSkip, limit);
   if (run.host->ProgressEnabled())

@@ -177,8 +177,13 @@ void ResumedSets::Reset(int32_t limit) {
   holding_ = false;
 }
 
+void ResumedSets::Begin(int32_t newStart, int32_t oldStart, int32_t limit) {
+  // Sets only move on, and a run keeps its set size: anything else starts
+  // the window afresh.
+  if (limit != limit_ || newStart < new_.start || oldStart < old_.start) Reset(limit);
+}
+
 int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
-  if (limit != limit_ || start < (isNew ? new_ : old_).start) Reset(limit);
   Side& s = isNew ? new_ : old_;
   std::vector<const LineFeed::Line*>& taken = isNew ? takenNew_ : takenOld_;
   taken.clear();

@@ -91,6 +91,8 @@ class ResumedSets {
   // lines, with a set size the window holds.
   static bool Suits(const CompareRun& run, bool afterShortCut);
 
+  // Before the Takes of a set that starts at these lines (from 0).
+  void Begin(int32_t newStart, int32_t oldStart, int32_t limit);
   // The reading of one side of the set that starts at line `start` (from 0)
   // of F: takes up to `limit` lines of `feed`, leaving F as taking them into
   // a table would. Returns the count.
