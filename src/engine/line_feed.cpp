@@ -2,39 +2,62 @@
 
 #include <algorithm>
 #if defined(__x86_64__) || defined(__i386__)
+// As in input_reader.cpp: the C library's header is written for C, which
+// clang's C++ does not take.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define LINTROVA_CPU_FEATURES_FROM_LIBC 1
+#include <sys/platform/x86.h>
+#else
 #include <cpuid.h>
+#endif
 #endif
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "engine/dp_filters.h"
 #include "engine/input_reader.h"
 
 namespace lintrova {
 
+static_assert(std::is_trivially_destructible_v<LineFeed::Line>, "chunks end their lines without destroying them");
+
 namespace {
 // Lines made readable at once: the consumer takes the lock about once per
 // this many lines.
 constexpr int32_t kPublishEvery = 512;
 
-#if defined(__x86_64__) || defined(__i386__)
-const bool kHasPrefetchW = [] {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
-}();
+// Whether the processor has PREFETCHW. Asked when a reader starts, not at
+// the program's start: each question to the processor traps to the
+// hypervisor on a virtual machine, and most runs read no file ahead. The C
+// library has asked already; clang builds ask again, once.
+bool HasPrefetchW() {
+#if defined(LINTROVA_CPU_FEATURES_FROM_LIBC)
+  return CPU_FEATURE_ACTIVE(PREFETCHW);
+#elif defined(__x86_64__) || defined(__i386__)
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+  }();
+  return has;
+#else
+  return false;
 #endif
+}
 
 // Fetches the cache line at p for writing. The chunks are reused as soon as
 // the compare lets go of them, so their lines are still in its core's
 // cache: a plain prefetch would leave the write to wait for taking them.
-inline void ClaimAhead(const void* p) {
+inline void ClaimAhead(bool prefetchW, const void* p) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (kHasPrefetchW) {
+  if (prefetchW) {
     asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
     return;
   }
 #endif
+  (void)prefetchW;
   __builtin_prefetch(p, 1);
 }
 }  // namespace
@@ -104,6 +127,7 @@ void LineFeed::Publish(int32_t count, bool ended) {
 void LineFeed::ReadAll() {
   const TCompareOptions& o = opt_;
   const bool keepState = o.AnyDpOption();
+  const bool prefetchW = HasPrefetchW();
   TDpScanState state;
   DpBlankLog blanked;
   Chunk* chunk = nullptr;
@@ -120,9 +144,9 @@ void LineFeed::ReadAll() {
       Publish(index, true);
       return;
     }
-    Line& L = chunk->lines[static_cast<std::size_t>(index - chunk->base)];
-    ClaimAhead(&L + 16);
-    L = Line{};
+    Line* at = &chunk->lines[static_cast<std::size_t>(index - chunk->base)];
+    ClaimAhead(prefetchW, at + 16);
+    Line& L = *new (at) Line{};
     L.premature = source_.PrematureEof;
     TLineEntry& E = L.entry;
     E.Length = static_cast<int16_t>(source_.LineLength);
@@ -130,8 +154,8 @@ void LineFeed::ReadAll() {
     E.Text = chunk->texts.Allocate(length + 4 + length);
     // The arena was last written sets ago and is out of the cache: its lines
     // are claimed ahead, or the stores' misses fill the store buffer.
-    ClaimAhead(E.Text + 1024);
-    ClaimAhead(E.Text + 1088);
+    ClaimAhead(prefetchW, E.Text + 1024);
+    ClaimAhead(prefetchW, E.Text + 1088);
     std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
     // Without a Dp option the compare text is squeezed straight from the
     // line buffer: reading back a copy just made stalls on its stores.

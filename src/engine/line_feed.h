@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -76,9 +77,15 @@ class LineFeed {
   static constexpr int32_t kChunkLines = 4096;
 
  private:
+  // Each line is made where it is read: storage made up front would fault
+  // in all of a chunk's pages before its first line, and a file's last
+  // chunk is seldom full.
+  struct FreeLines {
+    void operator()(Line* p) const { ::operator delete(static_cast<void*>(p)); }
+  };
   struct Chunk {
     int32_t base = 0;
-    std::unique_ptr<Line[]> lines{new Line[kChunkLines]};
+    std::unique_ptr<Line[], FreeLines> lines{static_cast<Line*>(::operator new(sizeof(Line) * kChunkLines))};
     TextArena texts;
   };
 
