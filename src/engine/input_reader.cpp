@@ -531,7 +531,8 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
   int32_t count = 0;
   while (count < limit) {
     const LineFeed::Line* lines = nullptr;
-    const int32_t n = feed.GetRun(F.LinesRead, limit - count, lines);
+    const LineFeed::LineDp* dp = nullptr;
+    const int32_t n = feed.GetRun(F.LinesRead, limit - count, lines, dp);
     if (n == 0) {
       F.AtEof = true;
       F.LineLength = 0;
@@ -551,9 +552,9 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
       premature |= lines[k].premature;
     }
     if (before != nullptr)
-      for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(count + 1 + k)] = lines[k].before;
+      for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(count + 1 + k)] = dp[k].before;
     if (blanked != nullptr)
-      for (int32_t k = 0; k < n; ++k) (*blanked)[static_cast<std::size_t>(count + 1 + k)] = lines[k].blanked;
+      for (int32_t k = 0; k < n; ++k) (*blanked)[static_cast<std::size_t>(count + 1 + k)] = dp[k].blanked;
     F.Longest = longest;
     if (premature) F.PrematureEof = true;
     F.LineLength = lines[n - 1].entry.Length;

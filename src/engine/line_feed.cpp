@@ -105,6 +105,7 @@ LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
   }
   chunk->base = base;
   chunk->texts.Reset();
+  if (opt_.AnyDpOption() && !chunk->dp) chunk->dp.reset(new LineDp[kChunkLines]);
   live_.push_back(std::move(chunk));
   return live_.back().get();
 }
@@ -162,7 +163,12 @@ void LineFeed::ReadAll() {
     const bool direct = !o.DpActive && !o.Dcob;
     if (!direct) std::memcpy(E.Text, source_.LineBuffer, length);
     if (CobolCommentLine(o, source_.LineBuffer, E.Length)) E.DpLine = true;
-    if (keepState) L.before = state;
+    LineDp* D = nullptr;
+    if (keepState) {
+      D = &chunk->dp[static_cast<std::size_t>(index - chunk->base)];
+      *D = LineDp{};
+      D->before = state;
+    }
     if (o.DpActive) {
       blanked.clear();
       DpClassify(o, nullptr, state, E, &blanked);
@@ -174,7 +180,7 @@ void LineFeed::ReadAll() {
           bounds[2 * b] = static_cast<int16_t>(blanked[b].first);
           bounds[2 * b + 1] = static_cast<int16_t>(blanked[b].second);
         }
-        L.blanked = BlankedStretches{bounds, static_cast<int32_t>(blanked.size())};
+        if (D != nullptr) D->blanked = BlankedStretches{bounds, static_cast<int32_t>(blanked.size())};
       }
     }
     if (direct) {

@@ -31,10 +31,14 @@ class LineFeed {
     // Length, Key, KeyLength, DpLine and PartDp as the processing of the set
     // leaves them.
     TLineEntry entry;
-    TDpScanState before;  // scan state the line was classified with
-    bool premature = false;  // reading it met an end-of-file character with more bytes after
-    BlankedStretches blanked;  // what its classification blanked
     uint64_t hash = 0;  // LineTextHash of a line that is not a Dp line, made here off the compare's thread
+    bool premature = false;  // reading it met an end-of-file character with more bytes after
+  };
+  // What a line keeps for the Dp options, beside it rather than in it: most
+  // runs have none, and their lines then fit on fewer pages.
+  struct LineDp {
+    TDpScanState before;  // scan state the line was classified with
+    BlankedStretches blanked;  // what its classification blanked
   };
 
   // Starts reading the open file `handle` from its start, or from line
@@ -68,6 +72,13 @@ class LineFeed {
     if (first == nullptr) return 0;
     return most < cachedEnd_ - index ? most : cachedEnd_ - index;
   }
+  // As GetRun, with `dp` at the Dp part of the first line when the options
+  // keep one (null when they do not).
+  int32_t GetRun(int32_t index, int32_t most, const Line*& first, const LineDp*& dp) {
+    const int32_t n = GetRun(index, most, first);
+    dp = n > 0 && cached_->dp ? cached_->dp.get() + (index - cachedBase_) : nullptr;
+    return n;
+  }
   // Whether the read that met the end of the file saw an end-of-file
   // character with more bytes after it.
   bool EndPremature();
@@ -86,6 +97,7 @@ class LineFeed {
   struct Chunk {
     int32_t base = 0;
     std::unique_ptr<Line[], FreeLines> lines{static_cast<Line*>(::operator new(sizeof(Line) * kChunkLines))};
+    std::unique_ptr<LineDp[]> dp;  // with a Dp option only
     TextArena texts;
   };
 
