@@ -137,6 +137,10 @@ OutputSink::OutputSink(int fd) : fd_(fd) {}
 void OutputSink::WriteLine(std::string_view line) {
   if (fd_ < 0 || Failed()) return;
   if (buffer_.capacity() < kOutputBufferSize) buffer_.reserve(kOutputBufferSize);
+  // Written out before the line would grow the buffer: growing it copies
+  // all it holds into fresh pages, and the walk writing the listing beside
+  // the compare would hold the compare up meanwhile.
+  if (buffer_.size() + line.size() + 1 > buffer_.capacity() && !Flush()) return;
   buffer_.append(line.data(), line.size());
   buffer_ += '\n';
   if (buffer_.size() >= kOutputBufferSize) Flush();
