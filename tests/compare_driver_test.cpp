@@ -102,7 +102,7 @@ TEST_P(ColumnDecodeTest, Decodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part12Step8, ColumnDecodeTest,
+    CompareColumnTexts, ColumnDecodeTest,
     ::testing::Values(ColumnCase{"FiveToFive", "5", "5", false, 5, 5, "5", "5"},
                       ColumnCase{"FiveToEol", "5", "eol", true, 5, 0, "5", "eol"},
                       ColumnCase{"FiveToEolUpper", "5", "EOL", true, 5, 0, "5", "EOL"},
@@ -156,7 +156,7 @@ TEST_P(PartCompareDecodeTest, Decodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part12Step9, PartCompareDecodeTest,
+    PartCompareTexts, PartCompareDecodeTest,
     ::testing::Values(PcmpCase{"Eod", "1", "EOD", true, 0, 0}, PcmpCase{"EodLower", "3", "eod", true, 0, 2},
                       PcmpCase{"End", "10", "end", true, 0, 9}, PcmpCase{"Letter", "10", "Z", true, 0, 9},
                       PcmpCase{"BottomBelowTop", "10", "5", false, 5, 0},
@@ -202,7 +202,7 @@ TEST_P(ListingTypeTest, Decodes) {
   EXPECT_EQ(run.Opt.ListingType, c.stored) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Part12Step6, ListingTypeTest,
+INSTANTIATE_TEST_SUITE_P(ListingTypeTexts, ListingTypeTest,
                          ::testing::Values(TypeCase{"Ovsum", true, false, false, false, "Ovsum"},
                                            TypeCase{"Delta", false, true, false, false, "Delta"},
                                            TypeCase{"Chng", false, false, true, false, "Chng"},
