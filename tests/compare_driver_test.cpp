@@ -690,11 +690,15 @@ TEST(DriverHeapWarming, ListsTheSameWithAndWithout) {
   std::string newText = Numbered(1, 3500), oldText = Numbered(1, 3500);
   newText.insert(newText.find("line00700"), "inserted\n");
   oldText.erase(oldText.find("line02100"), 10);
+  // Written once: the heading shows the files' times, which a second write
+  // could move on by a second.
+  const std::string newName = dir.Write("new.txt", newText);
+  const std::string oldName = dir.Write("old.txt", oldText);
   std::vector<std::string> listed[2];
   for (int way = 0; way < 2; ++way) {
     FakeHost host;
-    host.newName = dir.Write("new.txt", newText);
-    host.oldName = dir.Write("old.txt", oldText);
+    host.newName = newName;
+    host.oldName = oldName;
     host.listType = "Delta";
     host.setLines = 1000;
     CompareTuning tuning;
