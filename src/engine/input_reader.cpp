@@ -528,40 +528,20 @@ void RewindFed(TInputFile& F, TSetPositions& at, LineFeed& feed, int32_t listedF
 // count.
 int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table, std::vector<TDpScanState>* before,
                      std::vector<BlankedStretches>* blanked, int32_t limit) {
-  int32_t count = 0;
-  while (count < limit) {
-    const LineFeed::Line* lines = nullptr;
-    const LineFeed::LineDp* dp = nullptr;
-    const int32_t n = feed.GetRun(F.LinesRead, limit - count, lines, dp);
-    if (n == 0) {
-      F.AtEof = true;
-      F.LineLength = 0;
-      if (feed.EndPremature()) F.PrematureEof = true;
-      break;
-    }
-    EnsureTable(table, count + n, F, limit);
-    TLineEntry* out = table.data() + count + 1;
-    int32_t longest = F.Longest;
-    bool premature = false;
+  return feed.HandOut(F, 0, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp* dp, int32_t n, int32_t at) {
+    EnsureTable(table, at + n, F, limit);
+    TLineEntry* out = table.data() + at + 1;
     for (int32_t k = 0; k < n; ++k) {
       out[k] = lines[k].entry;
       // The matcher's walk then compares the texts in bucket order; fetched
       // here in line order, their misses overlap.
       __builtin_prefetch(lines[k].entry.Text);
-      longest = MaxInt(longest, lines[k].entry.Length);
-      premature |= lines[k].premature;
     }
     if (before != nullptr)
-      for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(count + 1 + k)] = dp[k].before;
+      for (int32_t k = 0; k < n; ++k) (*before)[static_cast<std::size_t>(at + 1 + k)] = dp[k].before;
     if (blanked != nullptr)
-      for (int32_t k = 0; k < n; ++k) (*blanked)[static_cast<std::size_t>(count + 1 + k)] = dp[k].blanked;
-    F.Longest = longest;
-    if (premature) F.PrematureEof = true;
-    F.LineLength = lines[n - 1].entry.Length;
-    F.LinesRead += n;
-    count += n;
-  }
-  return count;
+      for (int32_t k = 0; k < n; ++k) (*blanked)[static_cast<std::size_t>(at + 1 + k)] = dp[k].blanked;
+  });
 }
 
 // The set from both feeds. The alternating reading compares each pair of

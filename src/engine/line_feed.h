@@ -82,6 +82,38 @@ class LineFeed {
   // Whether the read that met the end of the file saw an end-of-file
   // character with more bytes after it.
   bool EndPremature();
+  // Hands a set the lines from F.LinesRead on until it holds `limit` (it
+  // holds `count` already), a run of lines lying together at a time:
+  // take(lines, dp, n, at) with `at` the lines it held before the run.
+  // F is left as reading them would leave it: the last line's length, the
+  // longest line, the end-of-file flags. Returns the lines the set holds.
+  template <class TakeRun>
+  int32_t HandOut(TInputFile& F, int32_t count, int32_t limit, TakeRun take) {
+    while (count < limit) {
+      const Line* lines = nullptr;
+      const LineDp* dp = nullptr;
+      const int32_t n = GetRun(F.LinesRead, limit - count, lines, dp);
+      if (n == 0) {
+        F.AtEof = true;
+        F.LineLength = 0;
+        if (EndPremature()) F.PrematureEof = true;
+        break;
+      }
+      take(lines, dp, n, count);
+      int32_t longest = F.Longest;
+      bool premature = false;
+      for (int32_t k = 0; k < n; ++k) {
+        longest = longest < lines[k].entry.Length ? lines[k].entry.Length : longest;
+        premature |= lines[k].premature;
+      }
+      F.Longest = longest;
+      if (premature) F.PrematureEof = true;
+      F.LineLength = lines[n - 1].entry.Length;
+      F.LinesRead += n;
+      count += n;
+    }
+    return count;
+  }
   // Lines before `index` will not be asked for again.
   void Release(int32_t index);
 

@@ -190,30 +190,13 @@ int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t sta
   s.nextStart = start;
   // The lines still in the window were taken by an earlier set: the file's
   // longest line and end-of-file flag have seen them.
-  int32_t count = s.end > start ? s.end - start : 0;
-  if (count > 0) F.LineLength = s.entry[Index(s, start + count - 1)]->entry.Length;
-  int32_t longest = F.Longest;
-  bool premature = false;
-  while (count < limit) {
-    const LineFeed::Line* lines = nullptr;
-    const int32_t n = feed.GetRun(start + count, limit - count, lines);
-    if (n == 0) {
-      F.AtEof = true;
-      F.LineLength = 0;
-      if (feed.EndPremature()) F.PrematureEof = true;
-      break;
-    }
-    for (int32_t k = 0; k < n; ++k) {
-      taken.push_back(&lines[k]);
-      longest = MaxInt(longest, lines[k].entry.Length);
-      premature |= lines[k].premature;
-    }
-    F.LineLength = lines[n - 1].entry.Length;
-    count += n;
-  }
-  F.Longest = longest;
-  if (premature) F.PrematureEof = true;
-  F.LinesRead = start + count;
+  const int32_t held = s.end > start ? s.end - start : 0;
+  if (held > 0) F.LineLength = s.entry[Index(s, start + held - 1)]->entry.Length;
+  F.LinesRead = start + held;
+  const int32_t count =
+      feed.HandOut(F, held, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp*, int32_t n, int32_t) {
+        for (int32_t k = 0; k < n; ++k) taken.push_back(&lines[k]);
+      });
   s.count = count;
   return count;
 }
