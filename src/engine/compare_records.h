@@ -46,6 +46,15 @@ struct TLineEntry {
   char* Text = nullptr;
 };
 
+// The entry behind the last line of a set's table: an anchor paired with the
+// entry behind the other table's `otherCount` lines.
+inline TLineEntry EndOfSetEntry(int32_t otherCount) {
+  TLineEntry E;
+  E.Anchor = true;
+  E.Partner = otherCount + 1;
+  return E;
+}
+
 // The stretches [from, to) a Don't-process recogniser blanked in a line.
 struct BlankedStretches {
   const int16_t* bounds = nullptr;  // from, to, from, to, ...

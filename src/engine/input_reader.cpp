@@ -689,14 +689,8 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   o.OldStored = i;
   EnsureTable(run.Set.NewLineTable, j + 1, NF, limit);
   EnsureTable(run.Set.OldLineTable, i + 1, OF, limit);
-  TLineEntry& ns = run.Set.NewLineTable[j + 1];
-  ns = TLineEntry{};
-  ns.Anchor = true;
-  ns.Partner = i + 1;
-  TLineEntry& os = run.Set.OldLineTable[i + 1];
-  os = TLineEntry{};
-  os.Anchor = true;
-  os.Partner = j + 1;
+  run.Set.NewLineTable[j + 1] = EndOfSetEntry(i);
+  run.Set.OldLineTable[i + 1] = EndOfSetEntry(j);
   if (i != j) o.LinesDiffer = true;
   if (NF.AtEof && OF.AtEof) o.InputExhausted = true;
   if (fed && !o.LinesDiffer && !o.DpActive) {
@@ -730,10 +724,7 @@ void ReadEqualSet(CompareRun& run, const EqualSet& set) {
     // Only the sets before this one, equal too, used the table: its entries
     // are as cleared but for the sentinel, written again in the same place.
     if (table.size() < static_cast<std::size_t>(n) + 2) table.resize(static_cast<std::size_t>(n) + 2);
-    TLineEntry& sentinel = table[static_cast<std::size_t>(n) + 1];
-    sentinel = TLineEntry{};
-    sentinel.Anchor = true;
-    sentinel.Partner = n + 1;
+    table[static_cast<std::size_t>(n) + 1] = EndOfSetEntry(n);
   }
   o.NewStored = o.OldStored = n;
   if (run.host->ProgressEnabled())

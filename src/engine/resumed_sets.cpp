@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "engine/line_feed.h"
+#include "engine/line_matcher.h"
 
 namespace lintrova {
 
 namespace {
 // Set sizes the window takes; larger sets are read the usual way.
 constexpr int32_t kMostSetLines = 65536;
-constexpr uint32_t kBucketMask = 0x1FFF;
+constexpr uint32_t kBucketMask = kKeyHashEntries - 1;  // the matcher's key buckets
 
 }  // namespace
 
@@ -58,15 +59,14 @@ void LazyLines::Make(int32_t k) {
   made_.push_back(k);
   TLineEntry& E = entries_[i];
   const ResumedSets& R = *owner_;
-  const int32_t otherEnd = (isNew_ ? R.old_.count : R.new_.count) + 1;
+  const int32_t otherCount = isNew_ ? R.old_.count : R.new_.count;
+  const int32_t otherEnd = otherCount + 1;
   if (k <= 0 || k >= cleared_ || k > count_ + 1) {
     E = TLineEntry{};
     return;
   }
-  if (k == count_ + 1) {  // the end-of-set entry
-    E = TLineEntry{};
-    E.Anchor = true;
-    E.Partner = otherEnd;
+  if (k == count_ + 1) {
+    E = EndOfSetEntry(otherCount);
     return;
   }
   const ResumedSets::Side& s = isNew_ ? R.new_ : R.old_;
@@ -411,10 +411,7 @@ void ResumedSets::DeliverAsRead(CompareRun& run) {
     (*table)[0] = TLineEntry{};
     for (int32_t k = 1; k <= s->count; ++k)
       (*table)[static_cast<std::size_t>(k)] = s->entry[Index(*s, s->start + k - 1)]->entry;
-    TLineEntry& end = (*table)[static_cast<std::size_t>(s->count) + 1];
-    end = TLineEntry{};
-    end.Anchor = true;
-    end.Partner = other + 1;
+    (*table)[static_cast<std::size_t>(s->count) + 1] = EndOfSetEntry(other);
   }
   holding_ = false;
 }
