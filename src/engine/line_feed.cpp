@@ -93,7 +93,7 @@ void LineFeed::Produce() {
 LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
   std::unique_lock<std::mutex> lock(mutex_);
   waitingFor_ = base;
-  cv_.wait(lock, [&] { return stop_ || static_cast<int64_t>(base) + kChunkLines - releasedBelow_ <= ahead_; });
+  cv_.wait(lock, [&] { return stop_ || MayStart(base); });
   waitingFor_ = -1;
   if (stop_) return nullptr;
   std::unique_ptr<Chunk> chunk;
@@ -223,7 +223,7 @@ void LineFeed::Release(int32_t index) {
     releasedBelow_ = std::max(releasedBelow_, index);
     // Sets cut short release a few lines each: the reader is woken only
     // once it may go on, not for every set.
-    wake = waitingFor_ >= 0 && static_cast<int64_t>(waitingFor_) + kChunkLines - releasedBelow_ <= ahead_;
+    wake = waitingFor_ >= 0 && MayStart(waitingFor_);
     while (!live_.empty() && live_.front()->base + kChunkLines <= releasedBelow_) {
       if (cached_ == live_.front().get()) {
         cached_ = nullptr;

@@ -151,6 +151,11 @@ class LineFeed {
   int32_t produced_ = 0;  // lines readable
   int32_t releasedBelow_ = 0;
   int32_t waitingFor_ = -1;  // the chunk the reader waits to start, or -1
+  // Whether the chunk from line `base` stays within `ahead_` lines of the
+  // release point (under mutex_).
+  bool MayStart(int32_t base) const {
+    return static_cast<int64_t>(base) + kChunkLines - releasedBelow_ <= ahead_;
+  }
   bool ended_ = false;
   bool endPremature_ = false;
   bool stop_ = false;
