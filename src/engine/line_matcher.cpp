@@ -612,33 +612,35 @@ void LineMatcher<Lines>::Run() {
 // three pairs a bridged gap adds.
 template <class Lines>
 bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i, int32_t bridged) {
-  if constexpr (kResumed)
+  if constexpr (kResumed) {
     return MinInt(resumed_->NewStretchFrom(i), resumed_->OldStretchMost()) + bridged <= Threshold();
-  if (oldStretchMost_ < 0) {
-    const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
-    newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
-    auto pairedNew = [this](int32_t r) { return newStretch_.cls[static_cast<std::size_t>(r)] > -(1 << 30); };
-    // Lengths from each rank to its stretch's end, then each stretch's whole
-    // length at every rank, then the greatest from each rank on.
-    std::vector<int32_t> toEnd(static_cast<std::size_t>(newRanked) + 1, 0);
-    for (int32_t r = newRanked - 1; r >= 0; --r)
-      toEnd[static_cast<std::size_t>(r)] = pairedNew(r) ? toEnd[static_cast<std::size_t>(r) + 1] + 1 : 0;
-    int32_t fromStart = 0;
-    for (int32_t r = 0; r < newRanked; ++r) {
-      fromStart = pairedNew(r) ? fromStart + 1 : 0;
-      newStretchFrom_[static_cast<std::size_t>(r)] = pairedNew(r) ? fromStart + toEnd[static_cast<std::size_t>(r)] - 1 : 0;
+  } else {
+    if (oldStretchMost_ < 0) {
+      const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
+      newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
+      auto pairedNew = [this](int32_t r) { return newStretch_.cls[static_cast<std::size_t>(r)] > -(1 << 30); };
+      // Lengths from each rank to its stretch's end, then each stretch's whole
+      // length at every rank, then the greatest from each rank on.
+      std::vector<int32_t> toEnd(static_cast<std::size_t>(newRanked) + 1, 0);
+      for (int32_t r = newRanked - 1; r >= 0; --r)
+        toEnd[static_cast<std::size_t>(r)] = pairedNew(r) ? toEnd[static_cast<std::size_t>(r) + 1] + 1 : 0;
+      int32_t fromStart = 0;
+      for (int32_t r = 0; r < newRanked; ++r) {
+        fromStart = pairedNew(r) ? fromStart + 1 : 0;
+        newStretchFrom_[static_cast<std::size_t>(r)] = pairedNew(r) ? fromStart + toEnd[static_cast<std::size_t>(r)] - 1 : 0;
+      }
+      for (int32_t r = newRanked - 2; r >= 0; --r)
+        newStretchFrom_[static_cast<std::size_t>(r)] =
+            MaxInt(newStretchFrom_[static_cast<std::size_t>(r)], newStretchFrom_[static_cast<std::size_t>(r) + 1]);
+      int32_t run = 0;
+      oldStretchMost_ = 0;
+      for (int32_t r = 0; r < oldRanked; ++r) {
+        run = oldStretch_.cls[static_cast<std::size_t>(r)] > 0 ? run + 1 : 0;
+        oldStretchMost_ = MaxInt(oldStretchMost_, run);
+      }
     }
-    for (int32_t r = newRanked - 2; r >= 0; --r)
-      newStretchFrom_[static_cast<std::size_t>(r)] =
-          MaxInt(newStretchFrom_[static_cast<std::size_t>(r)], newStretchFrom_[static_cast<std::size_t>(r) + 1]);
-    int32_t run = 0;
-    oldStretchMost_ = 0;
-    for (int32_t r = 0; r < oldRanked; ++r) {
-      run = oldStretch_.cls[static_cast<std::size_t>(r)] > 0 ? run + 1 : 0;
-      oldStretchMost_ = MaxInt(oldStretchMost_, run);
-    }
+    return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + bridged <= Threshold();
   }
-  return MinInt(newStretchFrom_[static_cast<std::size_t>(i)], oldStretchMost_) + bridged <= Threshold();
 }
 
 template <class Lines>
