@@ -465,6 +465,16 @@ void ReadProgress(CompareRun& run, int32_t count) {
   run.host->ProcessEvents();
 }
 
+// The progress a set of j New and i Old lines read whole at once shows: the
+// points the alternating reading passes, in its order.
+void SetReadProgress(CompareRun& run, int32_t j, int32_t i) {
+  if (!run.host->ProgressEnabled()) return;
+  for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
+    if (t <= j) ReadProgress(run, t);
+    if (t <= i) ReadProgress(run, t);
+  }
+}
+
 // A set of all lines without part compares or compare columns: each file
 // is read to its end whatever the other holds, and nothing its reading
 // touches is shared, so the Old file is read on a thread of its own. As the
@@ -557,11 +567,7 @@ void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, int32_t& j, int32_
                    states ? &run.Set.NewBlanked : nullptr, limit);
   i = TakeFedLines(OF, *feeds.Old, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
                    states ? &run.Set.OldBlanked : nullptr, limit);
-  if (run.host->ProgressEnabled())
-    for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
-      if (t <= j) ReadProgress(run, t);
-      if (t <= i) ReadProgress(run, t);
-    }
+  SetReadProgress(run, j, i);
   if (o.LinesDiffer) return;
   bool differ = NF.AtEof || OF.AtEof || i != j;
   for (int32_t k = 1; k <= j && !differ; ++k) {
@@ -727,11 +733,7 @@ void ReadEqualSet(CompareRun& run, const EqualSet& set) {
     table[static_cast<std::size_t>(n) + 1] = EndOfSetEntry(n);
   }
   o.NewStored = o.OldStored = n;
-  if (run.host->ProgressEnabled())
-    for (int32_t t = 100; t <= n; t += 100) {
-      ReadProgress(run, t);
-      ReadProgress(run, t);
-    }
+  SetReadProgress(run, n, n);
 }
 
 void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
@@ -757,11 +759,7 @@ void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
   sets.Begin(NA.StartSkip, OA.StartSkip, limit);
   const int32_t j = sets.Take(true, NF, *feeds.New, NA.StartSkip, limit);
   const int32_t i = sets.Take(false, OF, *feeds.Old, OA.StartSkip, limit);
-  if (run.host->ProgressEnabled())
-    for (int32_t t = 100; t <= MaxInt(j, i); t += 100) {
-      if (t <= j) ReadProgress(run, t);
-      if (t <= i) ReadProgress(run, t);
-    }
+  SetReadProgress(run, j, i);
   NA.LineCount = NA.StoredCount = j;
   OA.LineCount = OA.StoredCount = i;
   o.NewStored = j;
