@@ -43,8 +43,9 @@ TEST(PairedBits, RowsAsCountedOneByOne) {
       const int32_t from = static_cast<int32_t>(random() % static_cast<uint32_t>(lines));
       const int32_t to = from + static_cast<int32_t>(random() % static_cast<uint32_t>(lines - from + 1));
       ASSERT_EQ(paired.Most(from, to), PlainMost(bits, from, to)) << "round " << round << " [" << from << ", " << to << ")";
-      if (to > from && bits[static_cast<std::size_t>(to - 1)])
+      if (to > from && bits[static_cast<std::size_t>(to - 1)]) {
         ASSERT_EQ(paired.RowStart(to - 1, from), PlainRowStart(bits, to - 1, from)) << "round " << round;
+      }
     }
   }
 }
