@@ -151,7 +151,8 @@ class AnchorBits {
 // the first-sweep threshold that drops once the eighth run is listed) shape
 // the listing and are part of the behaviour. Lines is the set's tables, or
 // the lazily made entries of a resumed set (resumed_sets.h), whose setup
-// comes from the window instead of passes over the set.
+// comes from the window instead of passes over the set. With the set's
+// tables, `resumed` is the window that delivered them as read, if it did.
 template <class Lines>
 class LineMatcher {
  public:
@@ -451,8 +452,16 @@ void LineMatcher<Lines>::Setup() {
   FillKeyHashTable(keyHash_, O_, oldCount_, oldEnd);
   {
     EqualOldLines equal;  // released before the classes are built
-    const bool carried = carry_ != nullptr && run_.Tuning.CarryTextsAcrossSets && newCount_ >= 1 && oldCount_ >= 1 &&
-                         carry_->Find(run_, N_, newCount_, O_, oldCount_, oldEnd, equal, oldFirst_);
+    bool carried = false;
+    if constexpr (!kResumed) {
+      // A set the window delivered as read: its texts are numbered there.
+      if (resumed_ != nullptr && newCount_ >= 1 && oldCount_ >= 1) {
+        resumed_->FindEqualLines(N_, equal, oldFirst_);
+        carried = true;
+      }
+    }
+    carried = carried || (carry_ != nullptr && run_.Tuning.CarryTextsAcrossSets && newCount_ >= 1 &&
+                          oldCount_ >= 1 && carry_->Find(run_, N_, newCount_, O_, oldCount_, oldEnd, equal, oldFirst_));
     // Short buckets: walking them is cheaper.
     const bool walk = !carried && oldCount_ <= run_.Tuning.TextTableAbove && !BucketsCrowded(oldEnd);
     if (!walk && !carried) {
@@ -1283,11 +1292,13 @@ bool MatchCarry::Find(const CompareRun& run, std::vector<TLineEntry>& N, int32_t
 }
 
 void FindMatchingLines(CompareRun& run, MatchCarry* carry, ResumedSets* resumed) {
+  ResumedSets* asRead = nullptr;
   if (resumed != nullptr && resumed->Holds(run)) {
     // The last set is not cut: all its lines are matched, which the tables
     // of the set do faster.
     if (run.Opt.InputExhausted) {
       resumed->DeliverAsRead(run);
+      asRead = resumed;
     } else {
       LineMatcher<LazyLines> matcher(run, carry, resumed->NewLines(), resumed->OldLines(), resumed);
       matcher.Run();
@@ -1295,7 +1306,8 @@ void FindMatchingLines(CompareRun& run, MatchCarry* carry, ResumedSets* resumed)
       return;
     }
   }
-  LineMatcher<std::vector<TLineEntry>> matcher(run, carry, run.Set.NewLineTable, run.Set.OldLineTable, nullptr);
+  LineMatcher<std::vector<TLineEntry>> matcher(run, carry, run.Set.NewLineTable, run.Set.OldLineTable,
+                                               asRead);
   matcher.Run();
 }
 

@@ -56,6 +56,7 @@ class EqualOldLines {
 
  private:
   friend class MatchCarry;
+  friend class ResumedSets;
   struct Slot {
     const char* text;
     int32_t head;  // lowest line of the text; 0: empty

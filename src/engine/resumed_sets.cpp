@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/huge_pages.h"
 #include "engine/line_feed.h"
 #include "engine/line_matcher.h"
 
@@ -414,6 +415,25 @@ void ResumedSets::DeliverAsRead(CompareRun& run) {
     (*table)[static_cast<std::size_t>(s->count) + 1] = EndOfSetEntry(other);
   }
   holding_ = false;
+}
+
+void ResumedSets::FindEqualLines(std::vector<TLineEntry>& N, EqualOldLines& equal, std::vector<int32_t>& first) const {
+  const int32_t oldEnd = old_.count + 1;
+  auto inSet = [](const Side& s, int32_t line, int32_t end) {
+    return line == kNone || line >= s.start + s.count ? end : line - s.start + 1;
+  };
+  equal.oldEnd_ = oldEnd;
+  AssignAdvised(equal.next_, static_cast<std::size_t>(oldEnd) + 1, oldEnd);
+  AssignAdvised(first, static_cast<std::size_t>(oldEnd) + 1, 0);
+  for (int32_t o = 1; o <= old_.count; ++o) {
+    const std::size_t at = Index(old_, old_.start + o - 1);
+    equal.next_[static_cast<std::size_t>(o)] = inSet(old_, old_.nextSame[at], oldEnd);
+    first[static_cast<std::size_t>(o)] = inSet(old_, texts_[static_cast<std::size_t>(old_.id[at])].headOld, oldEnd);
+  }
+  for (int32_t n = 1; n <= new_.count; ++n) {
+    const Text& T = texts_[static_cast<std::size_t>(new_.id[Index(new_, new_.start + n - 1)])];
+    N[static_cast<std::size_t>(n)].Partner = inSet(old_, T.headOld, oldEnd);
+  }
 }
 
 void ResumedSets::Deliver(CompareRun& run) {

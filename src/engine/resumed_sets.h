@@ -23,6 +23,7 @@
 namespace lintrova {
 
 class ResumedSets;
+class EqualOldLines;
 
 // Set bits over lines (whether each can be paired), and the longest row of
 // set bits over a stretch of them, found a word at a time.
@@ -125,6 +126,10 @@ class ResumedSets {
   void Deliver(CompareRun& run);
   // Or, for a set to be matched in its tables: its lines as read.
   void DeliverAsRead(CompareRun& run);
+  // For the set delivered as read, what EqualOldLines and the lowest
+  // equal Old line of each New line (left in its Partner) would give,
+  // from the texts' numbers: no line is looked up again.
+  void FindEqualLines(std::vector<TLineEntry>& N, EqualOldLines& equal, std::vector<int32_t>& first) const;
 
  private:
   friend class LazyLines;
