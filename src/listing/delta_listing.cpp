@@ -1,6 +1,8 @@
-#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "listing/listing_framework.h"
+#include "listing/report_fields.h"
 #include "listing/sequential_listing.h"
 
 namespace lintrova {
@@ -8,18 +10,22 @@ namespace lintrova {
 void WriteBlockCounts(CompareRun& run, int32_t m, int32_t i, int32_t d, int32_t r) {
   if (run.Opt.Sbsl) BalanceResultLists(run);
   char line[96];
-  int len = 0;
-  auto field = [&](const char* format, int32_t value, int blanks) {
-    if (value > 0)
-      len += std::snprintf(line + len, sizeof line - static_cast<std::size_t>(len), format, value);
-    else
-      len += std::snprintf(line + len, sizeof line - static_cast<std::size_t>(len), "%*s", blanks, "");
+  char* out = line;
+  // A count that is 0 leaves its whole field blank.
+  auto field = [&](std::string_view label, int32_t value) {
+    if (value > 0) {
+      std::memcpy(out, label.data(), label.size());
+      out = PutLeft5(out + label.size(), value);
+    } else {
+      std::memset(out, ' ', label.size() + 5);
+      out += label.size() + 5;
+    }
   };
-  field("   MATCH = %-5d", m, 16);
-  field(" INS = %-5d", i, 12);
-  field(" DEL = %-5d", d, 12);
-  field(" RFM = %-5d", r, 12);
-  AddPlainLine(run, std::string_view(line, static_cast<std::size_t>(len)));
+  field("   MATCH = ", m);
+  field(" INS = ", i);
+  field(" DEL = ", d);
+  field(" RFM = ", r);
+  AddPlainLine(run, std::string_view(line, static_cast<std::size_t>(out - line)));
 }
 
 // The Delta/Ovsum walk: groups of unchanged lines followed by a reformat run,

@@ -23,6 +23,7 @@
 #include "engine/line_list_compare.h"
 #include "engine/run_in_parts.h"
 #include "listing/listing_framework.h"
+#include "listing/report_fields.h"
 
 namespace lintrova {
 
@@ -103,36 +104,6 @@ void TakeLine(TextArena& arena, const char* line, int32_t length, TLineEntry& E)
 char* Put(char* out, std::string_view s) {
   std::memcpy(out, s.data(), s.size());
   return out + s.size();
-}
-
-// As "%.5d" prints it: a minus sign, then at least five digits.
-char* PutNumber5(char* out, int32_t v) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  uint64_t x = static_cast<uint64_t>(v);
-  if (v < 0) {
-    *out++ = '-';
-    x = static_cast<uint64_t>(-static_cast<int64_t>(v));
-  }
-  int digits = 5;
-  for (uint64_t t = 100000; t <= x; t *= 10) ++digits;
-  char* const end = out + digits;
-  char* p = end;
-  while (x >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (x % 100), 2);
-    x /= 100;
-  }
-  if (x >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * x, 2);
-  } else {
-    *--p = static_cast<char>('0' + x);
-  }
-  while (p > out) *--p = '0';
-  return end;
 }
 
 // A New line's text as the Old side's reformat test reads it: short texts
@@ -477,9 +448,9 @@ std::string_view LineListLister::ReportLine(const Side& s, int32_t k, char* line
   out += width_ - shown;
   if (!o_.Fscl) {
     *out++ = ' ';
-    out = PutNumber5(out, k + s.skip);
+    out = PutZeroPadded5(out, k + s.skip);
     out = Put(out, refs);
-    if (withPartner) out = PutNumber5(out, E.Partner + s.partnerSkip);
+    if (withPartner) out = PutZeroPadded5(out, E.Partner + s.partnerSkip);
   }
   return std::string_view(line, static_cast<std::size_t>(out - line));
 }

@@ -5,6 +5,7 @@
 #include "engine/dp_filters.h"
 #include "engine/input_reader.h"
 #include "listing/listing_framework.h"
+#include "listing/report_fields.h"
 
 namespace lintrova {
 
@@ -28,38 +29,9 @@ class LineBuilder {
     return *this;
   }
   // "%.5d": at least five digits, zero-padded.
-  LineBuilder& Num5(int32_t v) {
-    if (v >= 0 && len_ + 10 <= kCapacity) {  // every line number
-      const int width = MaxInt(DigitCount(v), 5);
-      for (int k = width - 1; k >= 0; --k, v /= 10) buf_[len_ + static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
-      len_ += static_cast<std::size_t>(width);
-      return *this;
-    }
-    char digits[16];
-    int nd = Digits(v, digits);
-    if (v < 0) Put("-");
-    for (int k = nd; k < 5; ++k) Put("0");
-    return Put(std::string_view(digits, static_cast<std::size_t>(nd)));
-  }
+  LineBuilder& Num5(int32_t v) { return Number(v, PutZeroPadded5); }
   // "%-5d": left-justified in five characters.
-  LineBuilder& Left5(int32_t v) {
-    if (v >= 0 && len_ + 10 <= kCapacity) {
-      const int nd = DigitCount(v), width = MaxInt(nd, 5);
-      for (int k = nd - 1; k >= 0; --k, v /= 10) buf_[len_ + static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
-      for (int k = nd; k < width; ++k) buf_[len_ + static_cast<std::size_t>(k)] = ' ';
-      len_ += static_cast<std::size_t>(width);
-      return *this;
-    }
-    char digits[16];
-    int nd = Digits(v, digits);
-    int width = nd;
-    if (v < 0) {
-      Put("-");
-      ++width;
-    }
-    Put(std::string_view(digits, static_cast<std::size_t>(nd)));
-    return Blanks(5 - width);
-  }
+  LineBuilder& Left5(int32_t v) { return Number(v, PutLeft5); }
   // Flag and text field: 80 characters padded, or up to 128 with Fscl.
   LineBuilder& Text(const TCompareOptions& o, std::string_view flag, const TLineEntry& E) {
     Put(flag);
@@ -74,21 +46,13 @@ class LineBuilder {
   }
 
  private:
-  static int DigitCount(int32_t v) {
-    int n = 1;
-    for (; v >= 10; v /= 10) ++n;
-    return n;
-  }
-  static int Digits(int32_t v, char* out) {
-    int64_t x = v < 0 ? -static_cast<int64_t>(v) : v;
-    char tmp[16];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<char>('0' + x % 10);
-      x /= 10;
-    } while (x > 0);
-    for (int k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
-    return n;
+  LineBuilder& Number(int32_t v, char* (*put)(char*, int32_t)) {
+    if (len_ + kNumberFieldMax <= kCapacity) {
+      len_ = static_cast<std::size_t>(put(buf_ + len_, v) - buf_);
+      return *this;
+    }
+    char field[kNumberFieldMax];
+    return Put(std::string_view(field, static_cast<std::size_t>(put(field, v) - field)));
   }
   static constexpr std::size_t kCapacity = 200;
   char buf_[kCapacity];
