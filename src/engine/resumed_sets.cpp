@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 
@@ -58,7 +60,7 @@ void LazyLines::Make(int32_t k) {
   const auto i = static_cast<std::size_t>(k);
   stamp_[i] = set_;
   made_.push_back(k);
-  TLineEntry& E = entries_[i];
+  TLineEntry& E = entries_.get()[i];
   const ResumedSets& R = *owner_;
   const int32_t otherCount = isNew_ ? R.old_.count : R.new_.count;
   const int32_t otherEnd = otherCount + 1;
@@ -167,12 +169,19 @@ void ResumedSets::Reset(int32_t limit) {
   }
   std::size_t slots = 1024;
   while (slots < 8 * static_cast<std::size_t>(limit + 2)) slots *= 2;
-  texts_.assign(slots, Text{});
-  used_ = 0;
+  textSlots_.assign(slots, kNone);
+  texts_.clear();
+  texts_.reserve(slots / 2);  // numbered again before it holds more
   lastInBucket_.assign(kBucketMask + 1, kNone);
+  static_assert(std::is_trivially_copyable_v<TLineEntry> && std::is_trivially_destructible_v<TLineEntry>);
+  const std::size_t entries = static_cast<std::size_t>(limit) + 16;
   for (LazyLines* lines : {&newLines_, &oldLines_}) {
-    lines->entries_.assign(static_cast<std::size_t>(limit) + 16, TLineEntry{});
-    lines->stamp_.assign(static_cast<std::size_t>(limit) + 16, 0);
+    if (lines->entryCount_ != entries) {
+      lines->entries_.reset(static_cast<TLineEntry*>(std::malloc(entries * sizeof(TLineEntry))));
+      if (lines->entries_ == nullptr) throw std::bad_alloc();
+      lines->entryCount_ = entries;
+    }
+    lines->stamp_.assign(entries, 0);
     lines->set_ = 0;
   }
   holding_ = false;
@@ -213,16 +222,17 @@ void ResumedSets::Touch(int32_t id) {
 
 int32_t ResumedSets::Number(const LineFeed::Line& line) {
   const TLineEntry& E = line.entry;
-  const std::size_t mask = texts_.size() - 1;
+  const std::size_t mask = textSlots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(line.hash >> 20) & mask;; i = (i + 1) & mask) {
-    Text& T = texts_[i];
-    if (T.keyLength < 0) {
-      T = Text{};
+    const int32_t id = textSlots_[i];
+    if (id == kNone) {
+      Text& T = texts_.emplace_back();
       T.key = E.Key;
       T.keyLength = E.KeyLength;
-      ++used_;
-      return static_cast<int32_t>(i);
+      textSlots_[i] = static_cast<int32_t>(texts_.size() - 1);
+      return textSlots_[i];
     }
+    const Text& T = texts_[static_cast<std::size_t>(id)];
     if (T.key != E.Key || T.keyLength != E.KeyLength) continue;
     // A text whose lines have all left the window is not compared: an
     // equal text takes a new number.
@@ -231,8 +241,7 @@ int32_t ResumedSets::Number(const LineFeed::Line& line) {
       rep = &old_.entry[Index(old_, T.lastOld)]->entry;
     else if (T.lastNew != kNone && T.lastNew >= new_.start && T.lastNew < new_.end)
       rep = &new_.entry[Index(new_, T.lastNew)]->entry;
-    if (rep != nullptr && SameBytes(rep->Text, E.Text, static_cast<std::size_t>(E.KeyLength)))
-      return static_cast<int32_t>(i);
+    if (rep != nullptr && SameBytes(rep->Text, E.Text, static_cast<std::size_t>(E.KeyLength))) return id;
   }
 }
 
@@ -315,8 +324,8 @@ void ResumedSets::Renumber() {
     s->end = s->start;
     s->base = s->start;
   }
-  std::fill(texts_.begin(), texts_.end(), Text{});
-  used_ = 0;
+  std::fill(textSlots_.begin(), textSlots_.end(), kNone);
+  texts_.clear();
   std::fill(lastInBucket_.begin(), lastInBucket_.end(), kNone);
   touched_.clear();
   rebuildPaired_ = true;
@@ -338,15 +347,15 @@ void ResumedSets::Slide() {
       s->base = s->start;
     }
   }
-  if (used_ + takenNew_.size() + takenOld_.size() > texts_.size() / 2) Renumber();
+  if (texts_.size() + takenNew_.size() + takenOld_.size() > textSlots_.size() / 2) Renumber();
   const int32_t newFrom = new_.end, oldFrom = old_.end;
   // Each line's first look into the table of texts misses the cache: made
   // some lines ahead, the misses overlap.
   constexpr std::size_t kAhead = 8;
-  const std::size_t mask = texts_.size() - 1;
+  const std::size_t mask = textSlots_.size() - 1;
   for (auto [s, isNew, taken] : {std::tuple{&new_, true, &takenNew_}, std::tuple{&old_, false, &takenOld_}})
     for (std::size_t k = 0; k < taken->size(); ++k) {
-      if (k + kAhead < taken->size()) __builtin_prefetch(&texts_[((*taken)[k + kAhead]->hash >> 20) & mask]);
+      if (k + kAhead < taken->size()) __builtin_prefetch(&textSlots_[((*taken)[k + kAhead]->hash >> 20) & mask]);
       Enter(*s, isNew, (*taken)[k]);
     }
   if (rebuildPaired_) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,7 @@ class LazyLines {
   TLineEntry& operator[](int32_t k) {
     const auto i = static_cast<std::size_t>(k);
     if (stamp_[i] != set_) Make(k);
-    return entries_[i];
+    return entries_.get()[i];
   }
   const TLineEntry& operator[](int32_t k) const { return const_cast<LazyLines&>(*this)[k]; }
   // Entries from k on are empty from now on.
@@ -77,7 +78,13 @@ class LazyLines {
   uint32_t set_ = 0;
   std::vector<int32_t> made_;     // entries made for this set
   std::vector<int32_t> anchors_;  // noted anchors, ascending
-  std::vector<TLineEntry> entries_;
+  // Only the entries the matcher asks for are written, the first lines of
+  // the set as a rule: the rest of the memory is never touched.
+  struct Free {
+    void operator()(TLineEntry* p) const { std::free(p); }
+  };
+  std::unique_ptr<TLineEntry, Free> entries_;
+  std::size_t entryCount_ = 0;
   std::vector<uint32_t> stamp_;
 };
 
@@ -153,7 +160,7 @@ class ResumedSets {
   };
   struct Text {
     int16_t key = 0;
-    int16_t keyLength = -1;  // -1: free slot
+    int16_t keyLength = 0;
     int32_t headNew = kNone, lastNew = kNone, headOld = kNone, lastOld = kNone;
     uint32_t touched = 0;
     bool wasNewPaired = false, wasOldPaired = false;
@@ -183,8 +190,11 @@ class ResumedSets {
   int32_t capacity_ = 0;  // lines the arrays hold
   Side new_, old_;
   std::vector<const LineFeed::Line*> takenNew_, takenOld_;  // lines taken past the window
+  // The texts by number, in the order they were first seen, and the open
+  // hash table that finds a line's number: the table is mostly empty, and
+  // four bytes a slot keep its pages few.
   std::vector<Text> texts_;
-  std::size_t used_ = 0;
+  std::vector<int32_t> textSlots_;
   std::vector<int32_t> lastInBucket_;
   std::vector<int32_t> touched_;
   uint32_t slide_ = 0;
