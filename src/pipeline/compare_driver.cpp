@@ -199,7 +199,9 @@ void ComparePasses(CompareRun& run) {
     PassStatus(run, "Generating Report", pass, true);
     host.ProcessEvents();
     host.InvertImages();
-    if (beside.Active())
+    if (beside.Active() && o.InputExhausted)
+      beside.ListLast();
+    else if (beside.Active())
       beside.Start();
     else
       GenerateListing(run);

@@ -91,12 +91,16 @@ int MovedLineSteps(const CompareRun& run) {
 }
 
 ListingStage::~ListingStage() {
+  Quit();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ListingStage::Quit() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
   cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
 }
 
 bool ListingStage::Begin() {
@@ -109,6 +113,19 @@ bool ListingStage::Begin() {
 }
 
 namespace {
+// One of the steps that take turns at work, for as long as it lives.
+struct Working {
+  SetTurns* turns;
+  explicit Working(SetTurns* t) : turns(t) {
+    if (turns != nullptr) turns->StartWork();
+  }
+  ~Working() {
+    if (turns != nullptr) turns->EndWork();
+  }
+  Working(const Working&) = delete;
+  Working& operator=(const Working&) = delete;
+};
+
 // Small sets follow each other every few microseconds, less than a sleeping
 // thread takes to wake: a step waiting for the next set, or for a set to be
 // done with, looks a while before it sleeps.
@@ -171,7 +188,7 @@ void ListingStage::Serve() {
   for (;;) {
     if (!busy_ && !quit_) {
       lock.unlock();
-      LookBeforeSleeping([&] { return busy_.load(std::memory_order_acquire); });
+      LookBeforeSleeping([&] { return busy_.load(std::memory_order_acquire) || quit_.load(std::memory_order_relaxed); });
       lock.lock();
     }
     cv_.wait(lock, [&] { return busy_ || quit_; });
@@ -182,15 +199,7 @@ void ListingStage::Serve() {
       if (next_ == nullptr && run_.host->StopRequested()) {
         ended_ = true;
       } else {
-        struct Working {
-          SetTurns* turns;
-          explicit Working(SetTurns* t) : turns(t) {
-            if (turns != nullptr) turns->StartWork();
-          }
-          ~Working() {
-            if (turns != nullptr) turns->EndWork();
-          }
-        } working(turns_);
+        const Working working(turns_);
         work_(run_);
         if (next_ == nullptr && (run_.host->StopRequested() || run_.Opt.ListAborted)) ended_ = true;
       }
@@ -284,15 +293,45 @@ void ListingBeside::Start() {
 void ListingBeside::Finish() {
   if (!active_) return;
   active_ = false;
+  // Each step's thread ends while the next one is waited for.
   for (auto& step : moved_) step->Wait();
+  for (auto& step : moved_) step->Quit();
   prepare_.Wait();
+  prepare_.Quit();
   walk_.Wait();
+  walk_.Quit();
   run_.MovedLinesApart = false;
   feeds_->NewListedFrom = feeds_->OldListedFrom = INT32_MAX;
   if (walk_.Taken()) {
     TakePrepareState(run_.Opt, walk_.Options());
     TakeWalkState(run_.Opt, walk_.Options());
   }
+}
+
+void ListingBeside::ListLast() {
+  active_ = false;
+  // The set's own moved-line search goes on beside those of the sets
+  // before it, as one more of the searches that take turns at work.
+  if (run_.Opt.MovedLinesPending) {
+    const Working working(&turns_);
+    FindPendingMovedLines(run_);
+  }
+  for (auto& step : moved_) step->Wait();
+  for (auto& step : moved_) step->Quit();
+  run_.MovedLinesApart = false;
+  // Each step's state is taken once it is done with the sets before this
+  // one: the pre-pass of this set meanwhile overlaps the walk of the last
+  // set before it, as a step of its own would.
+  prepare_.Wait();
+  prepare_.Quit();
+  if (prepare_.Taken()) TakePrepareState(run_.Opt, prepare_.Options());
+  PrepareListing(run_);
+  walk_.Wait();
+  walk_.Quit();
+  if (walk_.Taken()) TakeWalkState(run_.Opt, walk_.Options());
+  // As the walk's step would: a stop seen by now leaves the set unlisted.
+  if (!run_.host->StopRequested()) WalkListing(run_);
+  feeds_->NewListedFrom = feeds_->OldListedFrom = INT32_MAX;
 }
 
 }  // namespace lintrova

@@ -72,6 +72,8 @@ class ListingStage {
   // compare's loop would read none).
   bool Ended() const { return ended_.load(); }
   bool Taken() const { return taken_; }
+  // No set comes any more: the thread ends once done with the one it holds.
+  void Quit();
   const TCompareOptions& Options() const { return run_.Opt; }
 
  private:
@@ -91,7 +93,7 @@ class ListingStage {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::atomic<bool> busy_{false};  // written under mutex_, also looked at without it
-  bool quit_ = false;
+  std::atomic<bool> quit_{false};  // written under mutex_, also looked at without it
   std::exception_ptr failure_;
   std::thread thread_;
 };
@@ -106,7 +108,7 @@ int MovedLineSteps(const CompareRun& run);
 
 // Lists each compare set on two threads of their own while this one reads
 // and matches the next: one makes the pre-pass of a set while the other
-// walks the set before it. With Fmvl, steps of their own find the moved
+// walks the set before it. The last set this thread lists itself. With Fmvl, steps of their own find the moved
 // lines of the sets before their pre-pass. Each set is listed exactly as
 // the run would have listed it. Only for sets taken from the feeds (their
 // texts stay in the feeds, which keep them until the walk is done) and
@@ -129,6 +131,12 @@ class ListingBeside {
   void Start();
   // Every step done with every set; the listing's state is the run's again.
   void Finish();
+  // Lists the set just matched, the run's last, on this thread (after
+  // Ready, in place of Start), once every step is done with the sets
+  // before it: nothing is left for the listing to overlap, and handing the
+  // set from thread to thread would only wait for each to wake. Finishes
+  // the listing beside.
+  void ListLast();
 
  private:
   ListingStage& First();
