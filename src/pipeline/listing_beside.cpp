@@ -130,8 +130,8 @@ struct Working {
 // thread takes to wake: a step waiting for the next set, or for a set to be
 // done with, looks a while before it sleeps.
 template <class Ready>
-void LookBeforeSleeping(Ready ready) {
-  for (int k = 0; k < 4096 && !ready(); ++k) {
+void LookBeforeSleeping(Ready ready, int looks = ListingStage::kLooks) {
+  for (int k = 0; k < looks && !ready(); ++k) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -139,8 +139,8 @@ void LookBeforeSleeping(Ready ready) {
 }
 }  // namespace
 
-void ListingStage::Wait() {
-  LookBeforeSleeping([&] { return !busy_.load(std::memory_order_acquire); });
+void ListingStage::Wait(int looks) {
+  LookBeforeSleeping([&] { return !busy_.load(std::memory_order_acquire); }, looks);
   std::unique_lock<std::mutex> lock(mutex_);
   cv_.wait(lock, [&] { return !busy_; });
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -310,6 +310,9 @@ void ListingBeside::Finish() {
 
 void ListingBeside::ListLast() {
   active_ = false;
+  // A step is told to end as soon as no set can come to it: one busy with
+  // a set then ends once done with it, without being woken for it later.
+  for (auto& step : moved_) step->Quit();
   // The set's own moved-line search goes on beside those of the sets
   // before it, as one more of the searches that take turns at work.
   if (run_.Opt.MovedLinesPending) {
@@ -317,17 +320,18 @@ void ListingBeside::ListLast() {
     FindPendingMovedLines(run_);
   }
   for (auto& step : moved_) step->Wait();
-  for (auto& step : moved_) step->Quit();
   run_.MovedLinesApart = false;
   // Each step's state is taken once it is done with the sets before this
   // one: the pre-pass of this set meanwhile overlaps the walk of the last
   // set before it, as a step of its own would.
   prepare_.Wait();
-  prepare_.Quit();
+  walk_.Quit();
   if (prepare_.Taken()) TakePrepareState(run_.Opt, prepare_.Options());
   PrepareListing(run_);
-  walk_.Wait();
-  walk_.Quit();
+  prepare_.Quit();
+  // Nothing else is left to do here: waking from a sleep would only add to
+  // the end of the run.
+  walk_.Wait(kLooksAtTheEnd);
   if (walk_.Taken()) TakeWalkState(run_.Opt, walk_.Options());
   // As the walk's step would: a stop seen by now leaves the set unlisted.
   if (!run_.host->StopRequested()) WalkListing(run_);

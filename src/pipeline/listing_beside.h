@@ -62,9 +62,13 @@ class ListingStage {
 
   // False when no thread can be had.
   bool Begin();
-  // Until the set handed over last is done with here; rethrows what
-  // stopped this step (or a later one).
-  void Wait();
+  // How often a step waiting for a set, or for one to be done with, looks
+  // before it sleeps.
+  static constexpr int kLooks = 4096;
+  // Until the set handed over last is done with here, looking `looks`
+  // times before sleeping; rethrows what stopped this step (or a later
+  // one).
+  void Wait(int looks = kLooks);
   // The set in `from` comes here (after Wait). The tables that go back
   // are clean again: a reading finds them as after a set listed in turn.
   void Take(CompareRun& from);
@@ -140,6 +144,9 @@ class ListingBeside {
 
  private:
   ListingStage& First();
+  // How often the last set's listing looks for the walk of the set before
+  // it to be done (a millisecond or more) before it sleeps.
+  static constexpr int kLooksAtTheEnd = 16 * ListingStage::kLooks;
 
   CompareRun& run_;
   SetFeeds* const feeds_;
