@@ -58,19 +58,25 @@ inline void FaultInApart(void* p, std::size_t bytes) {
   });
 }
 
-// Faults in `bytes` of the heap and gives them back: the allocations that
-// follow on this thread take the same pages (the program keeps freed heap
-// memory rather than handing it back to the system, see main.cpp) without
-// a fault each.
-inline void WarmHeap(std::size_t bytes) {
+// Faults in up to `bytes` of the heap and gives them back: the allocations
+// that follow on this thread take the same pages (the program keeps freed
+// heap memory rather than handing it back to the system, see main.cpp)
+// without a fault each. Stops early once waited() says the wait it fills is
+// over: a fault costs the same later, but then nothing waits for it.
+template <class Waited>
+void WarmHeap(std::size_t bytes, Waited waited) {
   void* p = std::malloc(bytes);
   if (p == nullptr) return;
   // A write per page rather than FaultIn: one MADV_POPULATE_WRITE over all
   // of it holds the process's memory map for its whole length, and the
   // readers ahead, which enlarge their heaps meanwhile, would wait for it
   // (a 10k-line run took 0.6 ms longer).
+  constexpr std::size_t kAsk = 64 * 1024;  // about 20 us of faults
   auto* bytesAt = static_cast<volatile char*>(p);
-  for (std::size_t k = 0; k < bytes; k += 4096) bytesAt[k] = 0;
+  for (std::size_t k = 0; k < bytes; k += 4096) {
+    if (k % kAsk == 0 && k > 0 && waited()) break;
+    bytesAt[k] = 0;
+  }
   std::free(p);
 }
 

@@ -29,6 +29,11 @@ namespace {
 // this many lines.
 constexpr int32_t kPublishEvery = 512;
 
+// A reader's block of the file. Its pages are faulted in before the first
+// line can be read, a microsecond each here; smaller blocks cost a read
+// call per block instead, about as much as 8 pages.
+constexpr std::size_t kFeedReadBlock = 32 * 1024;
+
 // Whether the processor has PREFETCHW. Asked when a reader starts, not at
 // the program's start: each question to the processor traps to the
 // hypervisor on a virtual machine, and most runs read no file ahead. The C
@@ -133,6 +138,8 @@ void LineFeed::ReadAll() {
   DpBlankLog blanked;
   Chunk* chunk = nullptr;
   int32_t index = fromLine_;
+  // Sized here, the reads keep it (a smaller file fills part of it).
+  source_.ReadBuffer.resize(kFeedReadBlock);
   for (;;) {
     if (chunk == nullptr || index == chunk->base + kChunkLines) {
       if (chunk != nullptr) Publish(index, false);
@@ -209,6 +216,11 @@ const LineFeed::Line* LineFeed::GetSlow(int32_t index) {
   cachedBase_ = chunk->base;
   cachedEnd_ = std::min(chunk->base + kChunkLines, produced_);
   return &chunk->lines[static_cast<std::size_t>(index - chunk->base)];
+}
+
+bool LineFeed::Holds(int64_t end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ended_ || produced_ >= end;
 }
 
 bool LineFeed::EndPremature() {

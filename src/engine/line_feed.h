@@ -82,6 +82,9 @@ class LineFeed {
   // Whether the read that met the end of the file saw an end-of-file
   // character with more bytes after it.
   bool EndPremature();
+  // Whether the lines before `end` can be had without waiting, or the file
+  // is known to end before.
+  bool Holds(int64_t end);
   // Hands a set the lines from F.LinesRead on until it holds `limit` (it
   // holds `count` already), a run of lines lying together at a time:
   // take(lines, dp, n, at) with `at` the lines it held before the run.

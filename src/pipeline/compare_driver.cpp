@@ -124,6 +124,11 @@ class Feeds {
 
   // What the sets are read from; null when they read the files themselves.
   SetFeeds* Reading() { return feeds_.New != nullptr ? &feeds_ : nullptr; }
+  // Whether both readers hold the lines of the set to be read next.
+  bool NextSetRead() const {
+    const int64_t most = run_.SetLimit();
+    return new_->Holds(run_.NewFile.NextStartSkip + most) && old_->Holds(run_.OldFile.NextStartSkip + most);
+  }
 
  private:
   CompareRun& run_;
@@ -163,7 +168,8 @@ void ComparePasses(CompareRun& run) {
   // in meanwhile, rather than one by one once the set is there.
   if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0)
     WarmHeap(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
-             static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine));
+                 static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine),
+             [&] { return feeds.NextSetRead(); });
   MatchCarry carry;           // what one set's matcher leaves for the next
   ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
