@@ -25,7 +25,11 @@
 namespace lintrova {
 namespace {
 
-constexpr std::size_t kOutputBufferSize = 1 << 20;
+// Small enough that the buffer's pages, once faulted in, serve the whole
+// listing: a larger one met fresh pages through most of a listing of a
+// few hundred kilobytes, a page fault every few dozen lines. The writes
+// come while the run goes on, and a pipe's reader starts sooner.
+constexpr std::size_t kOutputBufferSize = 1 << 17;
 constexpr long long kProgressIntervalMs = 200;
 
 // Set by the watcher thread, read by the compare and the listing's thread.
