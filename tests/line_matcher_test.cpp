@@ -613,6 +613,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   walk.EndFullFirstSweep = false;
   walk.EndQuietSweeps = false;
   walk.FindAnchorsByBits = false;
+  walk.LeaveCandidateMoves = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
   for (CompareTuning* t : {&walk, &table, &carried}) t->ResumeCutSets = false;
@@ -676,6 +677,7 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
   anew.ResumeCutSets = false;
   anew.EndQuietSweeps = false;
   anew.FindAnchorsByBits = false;
+  anew.LeaveCandidateMoves = false;
   for (CompareTuning* t : {&anew, &sliding}) t->FeedAbove = 0;
   static const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
   static const char* const kTicks[] = {"Icas", "Rovr", "Sbsl", "Noss", "Lorl"};
@@ -736,6 +738,47 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
       return false;
     };
     if (!same(list1, "first list") || !same(list2, "second list") || !same(statuses, "progress")) return;
+  }
+}
+
+// A later sweep's scan that would only move candidates along their chains
+// ends and leaves the moves to the scans after it: the same listings as
+// scans that make every move, on repeated-line text (source lines, runs of
+// one line) with changes, inserts and deletes close together, whose sets
+// end in long later sweeps over many repeated lines, with and without Fmvl.
+TEST(LineMatcherPropertyTest, CandidateMovesLeftToLaterScansListTheSame) {
+  static const TempDir dir;
+  CompareTuning moving, leaving;
+  moving.LeaveCandidateMoves = false;
+  static const char* const kTypes[] = {"Long", "Delta", "Chng"};
+  for (int seed = 1; seed <= 400; ++seed) {
+    Random r(static_cast<uint64_t>(seed) + 9000);
+    Lines newLines, oldLines;
+    if (seed % 3 == 0)
+      RepeatedRuns(r, 200 + r.Below(2500), newLines, oldLines);
+    else
+      EvenlySpaced(r, 3, 200 + r.Below(3000), 2 + r.Below(12), r.Below(3), newLines, oldLines);
+    if (r.Below(6) == 0) std::swap(newLines, oldLines);
+    const std::string newName = dir.Write("new.txt", FileBytes(newLines));
+    const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
+    const std::string type = kTypes[r.Below(3)];
+    const bool fmvl = r.Below(4) == 0;
+    const int32_t setLines = r.Below(3) == 0 ? 300 + r.Below(1000) : 7999;
+    std::vector<std::string> listed[2];
+    for (int way = 0; way < 2; ++way) {
+      FakeHost host;
+      host.newName = newName;
+      host.oldName = oldName;
+      host.setLines = setLines;
+      host.listType = type;
+      if (fmvl) host.Tick("Fmvl");
+      CompareRun run(host, way == 0 ? moving : leaving);
+      std::string result;
+      RunCompare(run, result);
+      listed[way] = FakeHost::Lines(host.list1);
+    }
+    ASSERT_EQ(listed[0], listed[1]) << "seed " << seed << ", " << type << (fmvl ? " Fmvl" : "") << ", sets of "
+                                    << setLines;
   }
 }
 

@@ -41,6 +41,10 @@ struct CompareTuning {
   // A later sweep's scan ends once the rest of it could neither list a run
   // nor settle a line or move its candidate on.
   bool EndQuietSweeps = true;
+  // With the rest of a later sweep's scan unable to list a run or settle a
+  // line, and only moving candidates on along their chains, the scan ends
+  // and the moves are left to the scans that read them next.
+  bool LeaveCandidateMoves = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

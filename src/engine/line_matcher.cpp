@@ -253,8 +253,21 @@ class LineMatcher {
   // nothing: no run it finds can enter the list, and every line it may
   // start at keeps its candidate and stays unsettled.
   bool QuietFrom(int32_t n);
+  // Whether the scan from n on would only move candidates on, none of
+  // them off the end of its chain, in a window that reaches the set's Old
+  // end; the moves are then left to the next scan that reads them.
+  bool OnlyMovesFrom(int32_t n);
+  // For OnlyMovesFrom: the last line of the chain of a line that may start
+  // a scan, 0 for one that would look no further than its own candidate
+  // (matched, or with no chain).
+  int32_t LastOfChain(int32_t n) const {
+    if (n < 1 || n > newCount_ || N_[n].Settled || N_[n].DpLine) return CandidateRange::kNone;
+    if (N_[n].Matched || N_[n].Partner < 1 || newClass_[n] < 1) return 0;
+    return chainEnd_[static_cast<std::size_t>(newClass_[n])];
+  }
   void NoteCandidate(int32_t n) {
     if (candidatesBuilt_) candidates_.Set(n, N_[n].Settled || N_[n].DpLine ? CandidateRange::kNone : N_[n].Partner);
+    if (chainEndsBuilt_) chainEnds_.Set(n, LastOfChain(n));
   }
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
@@ -329,6 +342,14 @@ class LineMatcher {
   // Made when first asked for.
   CandidateRange candidates_;
   bool candidatesBuilt_ = false;
+  // For OnlyMovesFrom, made when first asked for: the last Old line of
+  // each chain (by its first line), and LastOfChain of the New lines.
+  std::vector<int32_t> chainEnd_;
+  CandidateRange chainEnds_;
+  bool chainEndsBuilt_ = false;
+  // Leaving moves to later scans is sound while the window's Old start
+  // only moves on.
+  bool oldStartMovedBack_ = false;
   int32_t quietWait_ = 0;  // sweeps left before the next is asked
   int32_t quietSkip_ = 1;  // sweeps to wait after the next loud one
   // The New lines with Anchor set, made when first asked for.
@@ -573,7 +594,12 @@ void LineMatcher<Lines>::Run() {
   // fewer sweeps than this; the bound only stops a window that a crossed
   // block could leave stuck for ever (the lines left are then unpaired).
   int64_t sweepsLeft = 4 * (static_cast<int64_t>(newCount_) + oldCount_) + 16;
+  int32_t lastOldStart = wOldStart_;
   while (wNewStart_ <= newCount_ && wOldStart_ <= oldCount_ && sweepsLeft-- > 0) {
+    // Applied blocks keep the order of both files, so the Old start never
+    // moves back; were it to, no later scan would leave its moves.
+    if (wOldStart_ < lastOldStart) oldStartMovedBack_ = true;
+    lastOldStart = wOldStart_;
     EmptyRunList();
     ScanWindow();
     if (!(firstSweep_ && list_.Count == 0)) {
@@ -663,7 +689,35 @@ bool LineMatcher<Lines>::QuietFrom(int32_t n) {
   }
   int32_t least, most;
   candidates_.Range(n, wNewEnd_, least, most);
-  return least > most || (least >= wOldStart_ && least != 0 && most < wOldEnd_);
+  return least > most || (least >= wOldStart_ && least != 0 && most < wOldEnd_) || OnlyMovesFrom(n);
+}
+
+// A scan start whose candidate lies before the window's Old start moves it
+// up its chain to the first line from the start on; with the window
+// reaching the set's Old end that line is in the window when the chain
+// reaches the start, and nothing is settled. A moved candidate is read
+// again only by the next scan to start at its line (by then from an Old
+// start no earlier), which moves it on from wherever it is to the same
+// line: a line the listing walks reads a Partner only once it is matched,
+// and the matcher's other reads of one are of matched or settled lines,
+// but for line 1's when no line before a block is matched (kept out).
+template <class Lines>
+bool LineMatcher<Lines>::OnlyMovesFrom(int32_t n) {
+  if constexpr (kResumed) {
+    return false;
+  } else {
+    if (!run_.Tuning.LeaveCandidateMoves || oldStartMovedBack_ || n < 2 || wOldEnd_ <= oldCount_) return false;
+    if (!chainEndsBuilt_) {
+      chainEnd_.assign(static_cast<std::size_t>(oldCount_) + 2, 0);
+      for (int32_t o = 1; o <= oldCount_; ++o)
+        if (!O_[o].DpLine && oldClass_[o] > 0) chainEnd_[static_cast<std::size_t>(oldClass_[o])] = o;
+      chainEnds_.Build(newCount_ + 2, [this](int32_t x) { return LastOfChain(x); });
+      chainEndsBuilt_ = true;
+    }
+    int32_t least, most;
+    chainEnds_.Range(n, wNewEnd_, least, most);
+    return least > most || least >= wOldStart_;
+  }
 }
 
 template <class Lines>
@@ -697,7 +751,12 @@ void LineMatcher<Lines>::ScanWindow() {
         untilEarlyCheck = 1;
       }
     }
-    if (mayEndQuiet && list_.Count == 9 && --untilQuietCheck <= 0) {
+    // With a set's tables the bound on the runs still to come is a single
+    // look-up: the rest of the check, and its backing off, only where that
+    // bound holds (it comes to hold as the list's ninth run grows longer).
+    bool runsBounded = true;
+    if constexpr (!kResumed) runsBounded = !mayEndQuiet || list_.Count < 9 || NoLongerRunFrom(newRank_.Before(n), 0);
+    if (mayEndQuiet && list_.Count == 9 && runsBounded && --untilQuietCheck <= 0) {
       if (QuietFrom(n)) {
         quietSkip_ = 1;
         break;
