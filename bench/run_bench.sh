@@ -56,6 +56,14 @@ trap 'rm -rf "$work"' EXIT
 [ -n "$inputs" ] || inputs=$work/inputs
 mkdir -p "$inputs"
 
+# lintrova is timed from a copy, as diff and git are installed programs: a
+# file just written by the linker (in many small writes) takes about 0.1 ms
+# longer to start than the same bytes written in one go, as copying or
+# installing writes them (more page faults on its text), a tenth of a run
+# on small files. The listings are checked with the binary itself.
+timed=$work/lintrova
+cp "$bin" "$timed"
+
 echo "Generating inputs in $inputs" >&2
 gen_args=("$inputs" --seed "$seed")
 [ $quick = 1 ] && gen_args+=(--quick)
@@ -78,13 +86,13 @@ while IFS=$'\t' read -r name kind _lines _what; do
   if [ "$kind" = even ]; then
     emit "$name" "diff" diff "$old" "$new"
     emit "$name" "git diff" git diff --no-index --no-color --no-ext-diff "$old" "$new"
-    emit "$name" "lintrova Long" "$bin" --batch --type Long "$new" "$old"
-    emit "$name" "lintrova Delta" "$bin" --batch --type Delta "$new" "$old"
+    emit "$name" "lintrova Long" "$timed" --batch --type Long "$new" "$old"
+    emit "$name" "lintrova Delta" "$timed" --batch --type Delta "$new" "$old"
     continue
   fi
   if [ "$kind" = biglist ]; then
     emit "$name" "sort+comm" bash -c 'comm -3 <(sort "$1") <(sort "$2")' sh "$old" "$new"
-    emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
+    emit "$name" "lintrova Long Clnc" "$timed" --batch --type Long --opts Clnc "$new" "$old"
     continue
   fi
   emit "$name" "diff" diff "$old" "$new"
@@ -92,15 +100,15 @@ while IFS=$'\t' read -r name kind _lines _what; do
   if [ "$kind" = list ]; then
     emit "$name" "sort+comm" bash -c 'comm -3 <(sort "$1") <(sort "$2")' sh "$old" "$new"
   fi
-  emit "$name" "lintrova Long" "$bin" --batch --type Long "$new" "$old"
-  emit "$name" "lintrova Delta" "$bin" --batch --type Delta "$new" "$old"
-  emit "$name" "lintrova -u" "$bin" --batch -u "$new" "$old"
-  emit "$name" "lintrova Ovsum" "$bin" --batch --type Ovsum "$new" "$old"
-  emit "$name" "lintrova Long Fmvl" "$bin" --batch --type Long --opts Fmvl "$new" "$old"
-  emit "$name" "lintrova Long Dcpp" "$bin" --batch --type Long --dp Dcpp "$new" "$old"
-  emit "$name" "lintrova Delta All" "$bin" --batch --type Delta --set-lines All "$new" "$old"
+  emit "$name" "lintrova Long" "$timed" --batch --type Long "$new" "$old"
+  emit "$name" "lintrova Delta" "$timed" --batch --type Delta "$new" "$old"
+  emit "$name" "lintrova -u" "$timed" --batch -u "$new" "$old"
+  emit "$name" "lintrova Ovsum" "$timed" --batch --type Ovsum "$new" "$old"
+  emit "$name" "lintrova Long Fmvl" "$timed" --batch --type Long --opts Fmvl "$new" "$old"
+  emit "$name" "lintrova Long Dcpp" "$timed" --batch --type Long --dp Dcpp "$new" "$old"
+  emit "$name" "lintrova Delta All" "$timed" --batch --type Delta --set-lines All "$new" "$old"
   if [ "$kind" = list ]; then
-    emit "$name" "lintrova Long Clnc" "$bin" --batch --type Long --opts Clnc "$new" "$old"
+    emit "$name" "lintrova Long Clnc" "$timed" --batch --type Long --opts Clnc "$new" "$old"
   fi
 done < "$inputs/pairs.tsv"
 
@@ -152,7 +160,7 @@ if [ -n "$reference" ]; then
   same=0
   differ=0
   while IFS=$'\t' read -r name label prog rest; do
-    [ "$prog" = "$bin" ] || continue
+    [ "$prog" = "$timed" ] || continue
     # A unified diff is no listing, and an earlier build may not make one.
     [ "$label" != "lintrova -u" ] || continue
     IFS=$'\t' read -r -a args <<< "$rest"
