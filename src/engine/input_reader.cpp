@@ -532,13 +532,13 @@ void RewindFed(TInputFile& F, TSetPositions& at, LineFeed& feed, int32_t listedF
   feed.Release(MinInt(at.StartSkip, listedFrom));
 }
 
-// The lines of a set from F's feed into table[1..], at most `limit`, as the
-// reading alternating between the files leaves them and F: each file is
-// read up to the limit or to its end, whatever the other holds. Returns the
-// count.
+// The lines of a set of at most `limit` from F's feed into
+// table[count + 1..], up to `upTo` in all, as the reading alternating
+// between the files leaves them and F: each file is read up to the limit or
+// to its end, whatever the other holds. Returns the count.
 int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& table, std::vector<TDpScanState>* before,
-                     std::vector<BlankedStretches>* blanked, int32_t limit) {
-  return feed.HandOut(F, 0, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp* dp, int32_t n, int32_t at) {
+                     std::vector<BlankedStretches>* blanked, int32_t count, int32_t upTo, int32_t limit) {
+  return feed.HandOut(F, count, upTo, [&](const LineFeed::Line* lines, const LineFeed::LineDp* dp, int32_t n, int32_t at) {
     EnsureTable(table, at + n, F, limit);
     TLineEntry* out = table.data() + at + 1;
     for (int32_t k = 0; k < n; ++k) {
@@ -563,10 +563,23 @@ void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, int32_t& j, int32_
   TInputFile& OF = run.OldFile;
   const int32_t limit = run.SetLimit();
   const bool states = o.AnyDpOption();
-  j = TakeFedLines(NF, *feeds.New, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
-                   states ? &run.Set.NewBlanked : nullptr, limit);
-  i = TakeFedLines(OF, *feeds.Old, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
-                   states ? &run.Set.OldBlanked : nullptr, limit);
+  // The two tables are filled a stretch at a time in turn: each copies lines
+  // while the other file's are still being read, rather than all the Old
+  // lines after the last New one came (the readers end about together).
+  constexpr int32_t kStretch = 512;
+  j = i = 0;
+  for (bool newOpen = true, oldOpen = true; newOpen || oldOpen;) {
+    if (newOpen) {
+      j = TakeFedLines(NF, *feeds.New, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
+                       states ? &run.Set.NewBlanked : nullptr, j, j + MinInt(kStretch, limit - j), limit);
+      newOpen = j < limit && !NF.AtEof;
+    }
+    if (oldOpen) {
+      i = TakeFedLines(OF, *feeds.Old, run.Set.OldLineTable, states ? &run.Set.OldDpBefore : nullptr,
+                       states ? &run.Set.OldBlanked : nullptr, i, i + MinInt(kStretch, limit - i), limit);
+      oldOpen = i < limit && !OF.AtEof;
+    }
+  }
   SetReadProgress(run, j, i);
   if (o.LinesDiffer) return;
   bool differ = NF.AtEof || OF.AtEof || i != j;
