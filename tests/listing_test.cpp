@@ -221,6 +221,23 @@ TEST_F(ListingTest, UnknownListingTypeListsLikeLong) {
   EXPECT_EQ(Find(list, "LISTING TYPE"), "LISTING TYPE = Longe  OPTIONS = None  LONGEST LINE = 2      ");
 }
 
+// The text field of every length around its width: padded to 80, or cut.
+TEST_F(ListingTest, TextFieldOfEveryLength) {
+  Lines texts;
+  for (std::size_t length = 0; length <= 90; ++length)
+    texts.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+  Files(texts, {"zzz"});
+  host.listType = "Long";
+  Lines expected;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const auto n = static_cast<int32_t>(k + 1);
+    const std::string field = texts[k].substr(0, 80);
+    expected.push_back(k == 0 ? Inserted(field, n, static_cast<int32_t>(texts.size())) : Inserted(field, n));
+  }
+  expected.push_back(Deleted("zzz", 1, 1));
+  EXPECT_EQ(Body(Run()), expected);
+}
+
 TEST_F(ListingTest, FullSourceLines) {
   {
     SCOPED_TRACE("no line longer than 80");

@@ -36,9 +36,18 @@ class LineBuilder {
   LineBuilder& Text(const TCompareOptions& o, std::string_view flag, const TLineEntry& E) {
     Put(flag);
     const int width = o.Fscl ? 128 : 80;
-    const int n = E.Length < width ? E.Length : width;
-    if (E.Text != nullptr) Put(std::string_view(E.Text, static_cast<std::size_t>(n > 0 ? n : 0)));
-    if (!o.Fscl) Blanks(80 - (n > 0 ? n : 0));
+    int n = E.Length < width ? E.Length : width;
+    if (n < 0 || E.Text == nullptr) n = 0;
+    if (!o.Fscl && len_ + 80 <= kCapacity) {
+      // The padded field whole, then the text over its start: two copies
+      // of known bounds in place of a copy and a fill of any length.
+      std::memset(buf_ + len_, ' ', 80);
+      CopyShort(buf_ + len_, E.Text, static_cast<std::size_t>(n));
+      len_ += 80;
+      return *this;
+    }
+    if (n > 0) Put(std::string_view(E.Text, static_cast<std::size_t>(n)));
+    if (!o.Fscl) Blanks(80 - n);
     return *this;
   }
   std::string_view View() const {
@@ -46,6 +55,22 @@ class LineBuilder {
   }
 
  private:
+  // n bytes (at most 80) in 16-byte pieces, the last one overlapping the
+  // one before; nothing past to + n is written.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+      for (std::size_t k = 0; k + 16 < n; k += 16) std::memcpy(to + k, from + k, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
+  }
   LineBuilder& Number(int32_t v, char* (*put)(char*, int32_t)) {
     if (len_ + kNumberFieldMax <= kCapacity) {
       len_ = static_cast<std::size_t>(put(buf_ + len_, v) - buf_);
