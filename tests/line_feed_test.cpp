@@ -222,6 +222,15 @@ TEST(ReadAhead, RefusedListingEndsTheRun) {
     s.capacity = 1200;
     ExpectSameBothWays(newName, oldName, s, true, std::string(type) + ", list full at 1200 lines");
   }
+  // Refused in the walk of a large set while the short last one, with the
+  // differences, is already matched.
+  const std::string whole = Lines(rng, 7999, "\n");
+  const std::string shortTail = Lines(rng, 5, "\n");
+  const std::string bigNew = dir.Write("big-new.txt", whole + "changed\n" + shortTail);
+  const std::string bigOld = dir.Write("big-old.txt", whole + shortTail);
+  FeedCase s;
+  s.capacity = 1200;
+  ExpectSameBothWays(bigNew, bigOld, s, true, "Long, list full at 1200 lines in the set before the last");
 }
 
 // A run the user stops ends its readers with it, wherever they are.

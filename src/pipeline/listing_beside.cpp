@@ -333,8 +333,15 @@ void ListingBeside::ListLast() {
   // the end of the run.
   walk_.Wait(kLooksAtTheEnd);
   if (walk_.Taken()) TakeWalkState(run_.Opt, walk_.Options());
-  // As the walk's step would: a stop seen by now leaves the set unlisted.
-  if (!run_.host->StopRequested()) WalkListing(run_);
+  if (walk_.Ended()) {
+    // Stopped, or its list full, in a set before this one: the walk would
+    // not have taken this set, and the run's totals are those of the sets
+    // it took.
+    TakePrepareState(run_.Opt, walk_.Options());
+  } else if (!run_.host->StopRequested()) {
+    // As the walk's step would: a stop seen by now leaves the set unlisted.
+    WalkListing(run_);
+  }
   feeds_->NewListedFrom = feeds_->OldListedFrom = INT32_MAX;
 }
 
