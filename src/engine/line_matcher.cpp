@@ -256,7 +256,7 @@ class LineMatcher {
   // Whether the scan from n on would only move candidates on, none of
   // them off the end of its chain, in a window that reaches the set's Old
   // end; the moves are then left to the next scan that reads them.
-  bool OnlyMovesFrom(int32_t n);
+  [[gnu::noinline]] bool OnlyMovesFrom(int32_t n);
   // For OnlyMovesFrom: the last line of the chain of a line that may start
   // a scan, 0 for one that would look no further than its own candidate
   // (matched, or with no chain).
@@ -267,8 +267,9 @@ class LineMatcher {
   }
   void NoteCandidate(int32_t n) {
     if (candidatesBuilt_) candidates_.Set(n, N_[n].Settled || N_[n].DpLine ? CandidateRange::kNone : N_[n].Partner);
-    if (chainEndsBuilt_) chainEnds_.Set(n, LastOfChain(n));
+    if (chainEndsBuilt_) NoteChainEnd(n);
   }
+  [[gnu::noinline]] void NoteChainEnd(int32_t n) { chainEnds_.Set(n, LastOfChain(n)); }
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
