@@ -331,6 +331,37 @@ void ResumedSets::Renumber() {
   rebuildPaired_ = true;
 }
 
+bool ResumedSets::Compact(std::size_t entering) {
+  // A text whose lines have all left keeps its number until the table
+  // fills. The lines' chains, rows and paired bits do not depend on the
+  // numbers: only the numbers of the lines in the window and of the texts
+  // touched in this slide change.
+  std::vector<int32_t> renamed(texts_.size(), kNone);
+  std::fill(textSlots_.begin(), textSlots_.end(), kNone);
+  const std::size_t mask = textSlots_.size() - 1;
+  std::size_t kept = 0;
+  for (std::size_t id = 0; id < texts_.size(); ++id) {
+    const Text& T = texts_[id];
+    const LineFeed::Line* one = T.headOld != kNone   ? old_.entry[Index(old_, T.headOld)]
+                                : T.headNew != kNone ? new_.entry[Index(new_, T.headNew)]
+                                                     : nullptr;
+    if (one == nullptr) continue;
+    std::size_t i = static_cast<std::size_t>(one->hash >> 20) & mask;
+    while (textSlots_[i] != kNone) i = (i + 1) & mask;
+    textSlots_[i] = static_cast<int32_t>(kept);
+    renamed[id] = static_cast<int32_t>(kept);
+    texts_[kept++] = T;
+  }
+  texts_.resize(kept);
+  for (Side* s : {&new_, &old_})
+    for (int32_t g = s->start; g < s->end; ++g) s->id[Index(*s, g)] = renamed[static_cast<std::size_t>(s->id[Index(*s, g)])];
+  std::size_t touched = 0;
+  for (const int32_t id : touched_)
+    if (renamed[static_cast<std::size_t>(id)] != kNone) touched_[touched++] = renamed[static_cast<std::size_t>(id)];
+  touched_.resize(touched);
+  return kept + entering <= textSlots_.size() / 2;
+}
+
 void ResumedSets::Slide() {
   if (++slide_ == 0) {
     for (Text& T : texts_) T.touched = 0;
@@ -347,7 +378,8 @@ void ResumedSets::Slide() {
       s->base = s->start;
     }
   }
-  if (texts_.size() + takenNew_.size() + takenOld_.size() > textSlots_.size() / 2) Renumber();
+  const std::size_t entering = takenNew_.size() + takenOld_.size();
+  if (texts_.size() + entering > textSlots_.size() / 2 && !Compact(entering)) Renumber();
   const int32_t newFrom = new_.end, oldFrom = old_.end;
   // Each line's first look into the table of texts misses the cache: made
   // some lines ahead, the misses overlap.
