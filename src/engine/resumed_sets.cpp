@@ -312,26 +312,7 @@ void ResumedSets::SetPaired(Side& s, bool isNew, int32_t line) {
   s.paired.Set(static_cast<int32_t>(at), isNew ? NewPaired(id) : OldPaired(id));
 }
 
-void ResumedSets::Renumber() {
-  // Every line of the window is numbered again: its entries go in front of
-  // the lines still to enter.
-  for (auto [s, taken] : {std::pair{&new_, &takenNew_}, std::pair{&old_, &takenOld_}}) {
-    std::vector<const LineFeed::Line*> all;
-    all.reserve(static_cast<std::size_t>(s->end - s->start) + taken->size());
-    for (int32_t g = s->start; g < s->end; ++g) all.push_back(s->entry[Index(*s, g)]);
-    all.insert(all.end(), taken->begin(), taken->end());
-    taken->swap(all);
-    s->end = s->start;
-    s->base = s->start;
-  }
-  std::fill(textSlots_.begin(), textSlots_.end(), kNone);
-  texts_.clear();
-  std::fill(lastInBucket_.begin(), lastInBucket_.end(), kNone);
-  touched_.clear();
-  rebuildPaired_ = true;
-}
-
-bool ResumedSets::Compact(std::size_t entering) {
+void ResumedSets::Compact() {
   // A text whose lines have all left keeps its number until the table
   // fills. The lines' chains, rows and paired bits do not depend on the
   // numbers: only the numbers of the lines in the window and of the texts
@@ -359,7 +340,6 @@ bool ResumedSets::Compact(std::size_t entering) {
   for (const int32_t id : touched_)
     if (renamed[static_cast<std::size_t>(id)] != kNone) touched_[touched++] = renamed[static_cast<std::size_t>(id)];
   touched_.resize(touched);
-  return kept + entering <= textSlots_.size() / 2;
 }
 
 void ResumedSets::Slide() {
@@ -379,7 +359,10 @@ void ResumedSets::Slide() {
     }
   }
   const std::size_t entering = takenNew_.size() + takenOld_.size();
-  if (texts_.size() + entering > textSlots_.size() / 2 && !Compact(entering)) Renumber();
+  // The window holds at most a set's lines a side and as many enter: with
+  // eight slots a line of the set size, those still in it and those to
+  // come fill half the table at the most.
+  if (texts_.size() + entering > textSlots_.size() / 2) Compact();
   const int32_t newFrom = new_.end, oldFrom = old_.end;
   // Each line's first look into the table of texts misses the cache: made
   // some lines ahead, the misses overlap.

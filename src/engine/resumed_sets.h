@@ -181,11 +181,9 @@ class ResumedSets {
   void Enter(Side& s, bool isNew, const LineFeed::Line* entry);
   int32_t Number(const LineFeed::Line& line);
   void Touch(int32_t id);
-  void Renumber();
   // The texts still in the window numbered again from 0, the table made
-  // anew from them; false when they and the lines to enter would still
-  // fill it.
-  bool Compact(std::size_t entering);
+  // anew from them.
+  void Compact();
   void SetPaired(Side& s, bool isNew, int32_t line);
   bool NewPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headOld != kNone; }
   bool OldPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headNew != kNone; }
