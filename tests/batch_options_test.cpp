@@ -403,6 +403,38 @@ TEST_F(StreamResultListTest, RefusesAtCapacityButTakesTheClosingLine) {
   EXPECT_EQ(counting.Count(), 1u);
 }
 
+// Lines and texts of every size around the sink's buffer, many of them
+// crossing its end, come out whole and in order.
+TEST_F(StreamResultListTest, SinkKeepsEveryByteInOrder) {
+  fs::path path = dir_ / "sink.txt";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    OutputSink sink(fd);
+    char fill = 'a';
+    for (const std::size_t size : {std::size_t{0}, std::size_t{131}, std::size_t{(1 << 17) - 1}, std::size_t{1 << 17},
+                                   std::size_t{(1 << 17) + 1}, std::size_t{300000}, std::size_t{7}}) {
+      for (int k = 0; k < 3; ++k, fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1)) {
+        const std::string line(size, fill);
+        sink.WriteLine(line);
+        expected += line + "\n";
+        const std::string text = std::string(size / 2, fill) + "\n";
+        sink.WriteText(text);
+        expected += text;
+      }
+    }
+    for (int k = 0; k < 5000; ++k) {
+      const std::string line(static_cast<std::size_t>(k % 140), static_cast<char>('A' + k % 26));
+      sink.WriteLine(line);
+      expected += line + "\n";
+    }
+    EXPECT_TRUE(sink.Flush());
+  }
+  ::close(fd);
+  EXPECT_TRUE(ReadFile(path) == expected);
+}
+
 // ---- The built program
 
 struct ProgramRun {

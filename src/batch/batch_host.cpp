@@ -140,31 +140,35 @@ OutputSink::OutputSink(int fd) : fd_(fd) {}
 
 void OutputSink::WriteLine(std::string_view line) {
   if (fd_ < 0 || Failed()) return;
-  if (buffer_.capacity() < kOutputBufferSize) buffer_.reserve(kOutputBufferSize);
-  // Written out before the line would grow the buffer: growing it copies
-  // all it holds into fresh pages, and the walk writing the listing beside
-  // the compare would hold the compare up meanwhile.
-  if (buffer_.size() + line.size() + 1 > buffer_.capacity() && !Flush()) return;
-  buffer_.append(line.data(), line.size());
-  buffer_ += '\n';
-  if (buffer_.size() >= kOutputBufferSize) Flush();
+  if (used_ + line.size() + 1 > kOutputBufferSize) {
+    if (!Flush()) return;
+    if (line.size() + 1 > kOutputBufferSize) {
+      if (WriteAll(line.data(), line.size())) WriteAll("\n", 1);
+      return;
+    }
+  }
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
+  std::memcpy(buffer_.get() + used_, line.data(), line.size());
+  used_ += line.size();
+  buffer_[used_++] = '\n';
 }
 
 void OutputSink::WriteText(std::string_view text) {
   if (fd_ < 0 || Failed()) return;
-  if (buffer_.size() + text.size() > kOutputBufferSize && !Flush()) return;
+  if (used_ + text.size() > kOutputBufferSize && !Flush()) return;
   if (text.size() >= kOutputBufferSize) {
     WriteAll(text.data(), text.size());
     return;
   }
-  if (buffer_.capacity() < kOutputBufferSize) buffer_.reserve(kOutputBufferSize);
-  buffer_.append(text.data(), text.size());
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 bool OutputSink::Flush() {
   if (Failed()) return false;
-  if (fd_ >= 0 && !buffer_.empty()) WriteAll(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (fd_ >= 0 && used_ > 0) WriteAll(buffer_.get(), used_);
+  used_ = 0;
   return !Failed();
 }
 

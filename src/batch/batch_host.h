@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ class alignas(128) OutputSink {
   // Read at every line by the compare and the listing threads, while the
   // buffer is appended to: on a cache line of its own.
   alignas(64) std::atomic<int> error_{0};
-  alignas(64) std::string buffer_;
+  alignas(64) std::unique_ptr<char[]> buffer_;  // kOutputBufferSize bytes, made with the first line
+  std::size_t used_ = 0;
 };
 
 // A result list that writes its lines to a sink (or only counts them when it
