@@ -269,6 +269,8 @@ class LineMatcher {
     if (candidatesBuilt_) candidates_.Set(n, N_[n].Settled || N_[n].DpLine ? CandidateRange::kNone : N_[n].Partner);
     if (chainEndsBuilt_) NoteChainEnd(n);
   }
+  // Out of line, as OnlyMovesFrom is: asked seldom, and inlined they made
+  // the compiler lay out the scan loop worse (random-edit sets 8% slower).
   [[gnu::noinline]] void NoteChainEnd(int32_t n) { chainEnds_.Set(n, LastOfChain(n)); }
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
   bool BridgeGap(int32_t& n, int32_t& o) const;
