@@ -597,6 +597,21 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
   newLines = Edited(r, oldLines, 30);
 }
 
+// The first list of a compare of two written files, with these settings.
+std::vector<std::string> FirstList(const CompareTuning& tuning, const std::string& newName, const std::string& oldName,
+                                   int32_t setLines, bool fmvl, const std::string& type = "Long") {
+  FakeHost host;
+  host.newName = newName;
+  host.oldName = oldName;
+  host.setLines = setLines;
+  host.listType = type;
+  if (fmvl) host.Tick("Fmvl");
+  CompareRun run(host, tuning);
+  std::string result;
+  RunCompare(run, result);
+  return FakeHost::Lines(host.list1);
+}
+
 // The ways of finding equal lines give the same listings line for line:
 // the key buckets walked, the table of texts, the numbers of texts a set
 // cut short hands to the next (the sets taken from the feeds, as for large
@@ -623,17 +638,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
     const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
     std::vector<std::string> listed[4];
     const CompareTuning* ways[4] = {&walk, &table, &carried, &resumed};
-    for (int way = 0; way < 4; ++way) {
-      FakeHost host;
-      host.newName = newName;
-      host.oldName = oldName;
-      host.setLines = setLines;
-      if (fmvl) host.Tick("Fmvl");
-      CompareRun run(host, *ways[way]);
-      std::string result;
-      RunCompare(run, result);
-      listed[way] = FakeHost::Lines(host.list1);
-    }
+    for (int way = 0; way < 4; ++way) listed[way] = FirstList(*ways[way], newName, oldName, setLines, fmvl);
     ASSERT_EQ(listed[0], listed[1]) << what << ": walk and table";
     ASSERT_EQ(listed[0], listed[2]) << what << ": walk and carried numbers";
     ASSERT_EQ(listed[0], listed[3]) << what << ": walk and the sliding window";
@@ -764,20 +769,8 @@ TEST(LineMatcherPropertyTest, CandidateMovesLeftToLaterScansListTheSame) {
     const std::string type = kTypes[r.Below(3)];
     const bool fmvl = r.Below(4) == 0;
     const int32_t setLines = r.Below(3) == 0 ? 300 + r.Below(1000) : 7999;
-    std::vector<std::string> listed[2];
-    for (int way = 0; way < 2; ++way) {
-      FakeHost host;
-      host.newName = newName;
-      host.oldName = oldName;
-      host.setLines = setLines;
-      host.listType = type;
-      if (fmvl) host.Tick("Fmvl");
-      CompareRun run(host, way == 0 ? moving : leaving);
-      std::string result;
-      RunCompare(run, result);
-      listed[way] = FakeHost::Lines(host.list1);
-    }
-    ASSERT_EQ(listed[0], listed[1]) << "seed " << seed << ", " << type << (fmvl ? " Fmvl" : "") << ", sets of "
+    const std::vector<std::string> made = FirstList(moving, newName, oldName, setLines, fmvl, type);
+    ASSERT_EQ(made, FirstList(leaving, newName, oldName, setLines, fmvl, type)) << "seed " << seed << ", " << type << (fmvl ? " Fmvl" : "") << ", sets of "
                                     << setLines;
   }
 }
