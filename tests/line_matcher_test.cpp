@@ -629,6 +629,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   walk.EndQuietSweeps = false;
   walk.FindAnchorsByBits = false;
   walk.LeaveCandidateMoves = false;
+  walk.PassSameRuns = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
   for (CompareTuning* t : {&walk, &table, &carried}) t->ResumeCutSets = false;
@@ -683,6 +684,7 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
   anew.EndQuietSweeps = false;
   anew.FindAnchorsByBits = false;
   anew.LeaveCandidateMoves = false;
+  anew.PassSameRuns = false;
   for (CompareTuning* t : {&anew, &sliding}) t->FeedAbove = 0;
   static const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
   static const char* const kTicks[] = {"Icas", "Rovr", "Sbsl", "Noss", "Lorl"};

@@ -45,6 +45,10 @@ struct CompareTuning {
   // line, and only moving candidates on along their chains, the scan ends
   // and the moves are left to the scans that read them next.
   bool LeaveCandidateMoves = true;
+  // A scan start at the first line of a row of one text passes in one step
+  // the equal Old lines deep inside a row that would all give it the same
+  // run, once that run is not listed.
+  bool PassSameRuns = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

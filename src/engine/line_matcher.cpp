@@ -273,6 +273,35 @@ class LineMatcher {
   // the compiler lay out the scan loop worse (random-edit sets 8% slower).
   [[gnu::noinline]] void NoteChainEnd(int32_t n) { chainEnds_.Set(n, LastOfChain(n)); }
   void RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1);
+  // Lines of one text in a row (by class) from line n on, and up to it.
+  int32_t NewRowAhead(int32_t n) const {
+    if constexpr (kResumed)
+      return resumed_->NewSameAhead(n);
+    else
+      return newStretch_.ahead[static_cast<std::size_t>(newRank_.Before(n))];
+  }
+  int32_t NewRowBehind(int32_t n) const {
+    if constexpr (kResumed)
+      return resumed_->NewSameBehind(n);
+    else
+      return newStretch_.behind[static_cast<std::size_t>(newRank_.Before(n))];
+  }
+  int32_t OldRowAhead(int32_t o) const {
+    if constexpr (kResumed)
+      return resumed_->OldSameAhead(o);
+    else
+      return oldStretch_.ahead[static_cast<std::size_t>(oldRank_.Before(o))];
+  }
+  int32_t OldRowBehind(int32_t o) const {
+    if constexpr (kResumed)
+      return resumed_->OldSameBehind(o);
+    else
+      return oldStretch_.behind[static_cast<std::size_t>(oldRank_.Before(o))];
+  }
+  // The next equal Old line a scan start n is to try after `recorded`,
+  // whose run was not listed: `next`, or the first line past those that
+  // would give n the same run.
+  int32_t PastSameRuns(int32_t n, int32_t recorded, int32_t next) const;
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
   void ApplyRuns();
@@ -321,6 +350,7 @@ class LineMatcher {
   int32_t newCount_ = 0, oldCount_ = 0;
   int32_t wNewStart_ = 0, wNewEnd_ = 0, wOldStart_ = 0, wOldEnd_ = 0;
   bool firstSweep_ = false, lastSet_ = false, stopPartners_ = false;
+  bool entered_ = false;  // the last run recorded went into the list
   int32_t furthestNew_ = 0, furthestOld_ = 0;
   int32_t restart_ = 0;
   RunRecord lastApplied_;
@@ -741,6 +771,8 @@ void LineMatcher<Lines>::ScanWindow() {
     mayEndQuiet = false;
   }
   int32_t quietBackOff = 1, untilQuietCheck = 1;
+  bool passSameRuns = run_.Tuning.PassSameRuns && classesBuilt_;
+  if constexpr (!kResumed) passSameRuns = passSameRuns && !newMayHaveDp_ && !oldMayHaveDp_;
   int32_t n = wNewStart_;
   while (n < wNewEnd_) {
     if (mayEndEarly && list_.Count == 9 && --untilEarlyCheck <= 0) {
@@ -809,9 +841,11 @@ void LineMatcher<Lines>::ScanWindow() {
           L = 0;
           break;
         } else {
+          const int32_t recorded = o;
           RecordRun(n, o, L, n1, o1);
           if (!stopPartners_) {
             o = O_[o].SameTextLink;
+            if (!entered_ && passSameRuns) o = PastSameRuns(n, recorded, o);
             if (o < wOldEnd_) {
               L = 1;
               n1 = NextN(n);
@@ -832,6 +866,7 @@ void LineMatcher<Lines>::ScanWindow() {
 template <class Lines>
 void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& n1, int32_t& o1) {
   stopPartners_ = false;
+  entered_ = false;
   int32_t back = 0;
   int32_t bn = n, bo = o;
   if (n > wNewStart_ && o > wOldStart_) {
@@ -858,6 +893,7 @@ void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& 
   }
   L += back;
   if (L > Threshold()) {
+    entered_ = true;
     RunRecord& R = EnterRunList(list_, L);
     R.NewFirst = back > 0 ? bn : n;
     R.OldFirst = back > 0 ? bo : o;
@@ -874,6 +910,26 @@ void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& 
     o1 = wOldEnd_;
   }
   L = 0;
+}
+
+// A start n at the first line of a row of one text (a lines of it from n
+// on) pairs with a line deep inside an Old row of that text in one way,
+// whichever line that is: a run of the New row's length, or up to the
+// window's end, with no pair before it (the line above is of the text on
+// the Old side only), and a bridged gap, if one is looked for, sought where
+// all its Old lines are still of the row. Once such a run is not listed
+// nothing changes from one such line to the next: they are passed, up to
+// the Old lines whose run or gap would reach the row's end, the window's
+// end or the set's last lines.
+template <class Lines>
+int32_t LineMatcher<Lines>::PastSameRuns(int32_t n, int32_t recorded, int32_t next) const {
+  if (next != recorded + 1 || NewRowBehind(n) != 1 || OldRowBehind(recorded) < 2) return next;
+  const int32_t a = NewRowAhead(n);
+  if (a < 2) return next;
+  const int32_t rowEnd = recorded + OldRowAhead(recorded);  // the line after the row
+  const int32_t last = MinInt(MinInt(rowEnd, wOldEnd_), run_.Set.OldAt.LineCount + 1) - 1 - a - 6;
+  if (recorded > last || next > last) return next;
+  return last + 1;
 }
 
 template <class Lines>
