@@ -50,5 +50,30 @@ TEST(PairedBits, RowsAsCountedOneByOne) {
   }
 }
 
+// When the window's arrays move down, its bits move with them: every bit of
+// the stretch kept lands where its line now is, and none is left behind.
+TEST(PairedBits, MovedDownAsOneByOne) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 400; ++round) {
+    const int32_t lines = 1 + static_cast<int32_t>(random() % 700);
+    std::vector<bool> bits(static_cast<std::size_t>(lines));
+    PairedBits paired;
+    paired.Reset(lines);
+    for (int32_t i = 0; i < lines; ++i) {
+      bits[static_cast<std::size_t>(i)] = random() % 2 != 0;
+      paired.Set(i, bits[static_cast<std::size_t>(i)]);
+    }
+    // Shifts on and off word edges, nothing kept, one bit, the rest kept.
+    const int32_t from = round % 4 == 0 ? 64 * static_cast<int32_t>(random() % (lines / 64 + 1))
+                                        : static_cast<int32_t>(random() % static_cast<uint32_t>(lines + 1));
+    const int32_t left = lines - MinInt(from, lines);
+    const int32_t count = round % 7 == 0 ? 0 : round % 7 == 1 ? MinInt(1, left) : static_cast<int32_t>(random() % static_cast<uint32_t>(left + 1));
+    paired.MoveDown(from, count);
+    for (int32_t i = 0; i < lines; ++i)
+      ASSERT_EQ(paired.Get(i), i < count && bits[static_cast<std::size_t>(from + i)])
+          << "round " << round << ", from " << from << ", count " << count << ", bit " << i;
+  }
+}
+
 }  // namespace
 }  // namespace lintrova

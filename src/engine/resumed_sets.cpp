@@ -136,6 +136,19 @@ int32_t PairedBits::Most(int32_t from, int32_t to) const {
   return MaxInt(most, row);
 }
 
+void PairedBits::MoveDown(int32_t from, int32_t count) {
+  const auto word = static_cast<std::size_t>(from) >> 6;
+  const int shift = from & 63;
+  const std::size_t words = (static_cast<std::size_t>(count) + 63) >> 6;
+  for (std::size_t k = 0; k < words; ++k) {
+    const uint64_t lo = bits_[k + word] >> shift;
+    const uint64_t hi = shift == 0 || k + word + 1 >= bits_.size() ? 0 : bits_[k + word + 1] << (64 - shift);
+    bits_[k] = lo | hi;
+  }
+  if (count & 63) bits_[words - 1] &= (uint64_t{1} << (count & 63)) - 1;
+  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(words), bits_.end(), 0);
+}
+
 // --- the window ----------------------------------------------------------------
 
 ResumedSets::ResumedSets() {
@@ -154,7 +167,7 @@ bool ResumedSets::Suits(const CompareRun& run, bool afterShortCut) {
 void ResumedSets::Reset(int32_t limit) {
   limit_ = limit;
   capacity_ = 1024;
-  while (capacity_ < 4 * (limit + 2)) capacity_ *= 2;
+  while (capacity_ < 2 * (limit + 2)) capacity_ *= 2;
   for (Side* s : {&new_, &old_}) {
     s->base = s->start = s->end = s->nextStart = 0;
     s->count = 0;
@@ -261,8 +274,8 @@ void ResumedSets::Rebase(Side& s) {
   std::memmove(s.id.get(), s.id.get() + from, n * sizeof(s.id[0]));
   std::memmove(s.nextSame.get(), s.nextSame.get() + from, n * sizeof(s.nextSame[0]));
   std::memmove(s.nextBucket.get(), s.nextBucket.get() + from, n * sizeof(s.nextBucket[0]));
+  s.paired.MoveDown(static_cast<int32_t>(from), static_cast<int32_t>(n));
   s.base = s.start;
-  rebuildPaired_ = true;
 }
 
 void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
@@ -348,7 +361,6 @@ void ResumedSets::Slide() {
     slide_ = 1;
   }
   touched_.clear();
-  rebuildPaired_ = false;
   for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
     const int32_t to = MinInt(s->nextStart, s->end);
     for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
@@ -373,24 +385,17 @@ void ResumedSets::Slide() {
       if (k + kAhead < taken->size()) __builtin_prefetch(&textSlots_[((*taken)[k + kAhead]->hash >> 20) & mask]);
       Enter(*s, isNew, (*taken)[k]);
     }
-  if (rebuildPaired_) {
-    for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
-      s->paired.Reset(capacity_);
-      for (int32_t g = s->start; g < s->end; ++g) SetPaired(*s, isNew, g);
-    }
-  } else {
-    // A text that gained or lost its last lines on one side changes whether
-    // the other side's lines of it can be paired.
-    for (const int32_t id : touched_) {
-      const Text& T = texts_[static_cast<std::size_t>(id)];
-      if ((T.headOld != kNone) != T.wasNewPaired)
-        for (int32_t g = T.headNew; g != kNone; g = new_.nextSame[Index(new_, g)]) SetPaired(new_, true, g);
-      if ((T.headNew != kNone) != T.wasOldPaired)
-        for (int32_t g = T.headOld; g != kNone; g = old_.nextSame[Index(old_, g)]) SetPaired(old_, false, g);
-    }
-    for (int32_t g = newFrom; g < new_.end; ++g) SetPaired(new_, true, g);
-    for (int32_t g = oldFrom; g < old_.end; ++g) SetPaired(old_, false, g);
+  // A text that gained or lost its last lines on one side changes whether
+  // the other side's lines of it can be paired.
+  for (const int32_t id : touched_) {
+    const Text& T = texts_[static_cast<std::size_t>(id)];
+    if ((T.headOld != kNone) != T.wasNewPaired)
+      for (int32_t g = T.headNew; g != kNone; g = new_.nextSame[Index(new_, g)]) SetPaired(new_, true, g);
+    if ((T.headNew != kNone) != T.wasOldPaired)
+      for (int32_t g = T.headOld; g != kNone; g = old_.nextSame[Index(old_, g)]) SetPaired(old_, false, g);
   }
+  for (int32_t g = newFrom; g < new_.end; ++g) SetPaired(new_, true, g);
+  for (int32_t g = oldFrom; g < old_.end; ++g) SetPaired(old_, false, g);
   takenNew_.clear();
   takenOld_.clear();
   newLines_.Start(new_.count);

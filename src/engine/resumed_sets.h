@@ -42,6 +42,8 @@ class PairedBits {
   int32_t RowStart(int32_t i, int32_t from) const;
   // The longest row of set bits within [from, to).
   int32_t Most(int32_t from, int32_t to) const;
+  // Bits [from, from + count) moved down to [0, count), the rest cleared.
+  void MoveDown(int32_t from, int32_t count);
 
  private:
   std::vector<uint64_t> bits_;
@@ -201,7 +203,6 @@ class ResumedSets {
   std::vector<int32_t> touched_;
   uint32_t slide_ = 0;
   bool holding_ = false;
-  bool rebuildPaired_ = false;
   int64_t lookedAtNs_ = INT64_MIN;
   mutable int32_t oldStretchMost_ = -1;  // of the set held, once asked for
   LazyLines newLines_, oldLines_;
