@@ -259,10 +259,13 @@ class LineMatcher {
   [[gnu::noinline]] bool OnlyMovesFrom(int32_t n);
   // For OnlyMovesFrom: the last line of the chain of a line that may start
   // a scan, 0 for one that would look no further than its own candidate
-  // (matched, or with no chain).
+  // (matched, or with no chain) or whose candidate lies past the set's end
+  // (a cut left its chain there).
   int32_t LastOfChain(int32_t n) const {
     if (n < 1 || n > newCount_ || N_[n].Settled || N_[n].DpLine) return CandidateRange::kNone;
-    if (N_[n].Matched || N_[n].Partner < 1 || newClass_[n] < 1) return 0;
+    if (N_[n].Matched || N_[n].Partner < 1 || N_[n].Partner > oldCount_ || newClass_[n] < 1 ||
+        newClass_[n] > oldCount_)
+      return 0;
     return chainEnd_[static_cast<std::size_t>(newClass_[n])];
   }
   void NoteCandidate(int32_t n) {
