@@ -597,6 +597,49 @@ void RepeatedRuns(Random& r, int32_t count, Lines& newLines, Lines& oldLines) {
   newLines = Edited(r, oldLines, 30);
 }
 
+// Lines copied into New from parts of Old the window has passed (a header of
+// unique lines) or does not reach (lines further on, the runs at the end),
+// every k-th line, each between lines of its own and just before a repeated
+// line. Old has that repeated line twice around a deleted one there, so the
+// line after it in New pairs first with the one that does not continue its
+// run. The runs at the end the first sweep bridges over a changed line: it
+// keeps them, and the shorter runs before them are left to later sweeps
+// whose windows end there.
+void CopiesBeforeRepeats(Random& r, int32_t count, int32_t k, Lines& newLines, Lines& oldLines) {
+  const int32_t header = 20 + r.Below(60);
+  const int32_t tail = r.Below(2) == 0 ? 0 : 9 + r.Below(8);
+  const bool ahead = r.Below(2) == 0;
+  for (int32_t i = 0; i < header; ++i) oldLines.push_back("header " + std::to_string(i));
+  newLines = oldLines;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i % k == k - 1) {
+      const int32_t c = r.Below(3);
+      std::string copy = "header " + std::to_string(r.Below(header));
+      if (tail > 0 && c != 1) copy = "tail " + std::to_string(r.Below(tail)) + " " + std::to_string(r.Below(k + 4));
+      if (ahead && c == 1) copy = "line " + std::to_string(i + 3 * k + r.Below(count));
+      oldLines.insert(oldLines.end(), {"}", "old " + std::to_string(i), "}"});
+      newLines.insert(newLines.end(), {"new " + std::to_string(i), copy, "new " + std::to_string(i) + "b", "}"});
+    }
+    oldLines.push_back("line " + std::to_string(i));
+    newLines.push_back(oldLines.back());
+  }
+  for (int32_t j = 0; j < 3 && tail > 0; ++j) {
+    oldLines.push_back("old end " + std::to_string(j));
+    newLines.push_back("new end " + std::to_string(j));
+  }
+  for (int32_t t = 0; t < tail; ++t) {
+    for (int32_t j = 0; j < k + 5; ++j) {
+      const std::string line = "tail " + std::to_string(t) + " " + std::to_string(j);
+      oldLines.push_back(j == k + 1 ? line + " old" : line);
+      newLines.push_back(j == k + 1 ? line + " new" : line);
+    }
+    for (int32_t j = 0; j < 3; ++j) {
+      oldLines.push_back("old " + std::to_string(t) + " " + std::to_string(j));
+      newLines.push_back("new " + std::to_string(t) + " " + std::to_string(j));
+    }
+  }
+}
+
 // The first list of a compare of two written files, with these settings.
 std::vector<std::string> FirstList(const CompareTuning& tuning, const std::string& newName, const std::string& oldName,
                                    int32_t setLines, bool fmvl, const std::string& type = "Long") {
@@ -774,6 +817,31 @@ TEST(LineMatcherPropertyTest, CandidateMovesLeftToLaterScansListTheSame) {
     const std::vector<std::string> made = FirstList(moving, newName, oldName, setLines, fmvl, type);
     ASSERT_EQ(made, FirstList(leaving, newName, oldName, setLines, fmvl, type)) << "seed " << seed << ", " << type << (fmvl ? " Fmvl" : "") << ", sets of "
                                     << setLines;
+  }
+}
+
+// A later sweep's scan ends without making its moves only where none of them
+// would settle a line: a line settled there is passed by the window's start
+// after the sweep, and a window that starts before it lets the run after it
+// be extended back over one more line. On New lines whose equal Old lines
+// all lie before the window or beyond its end, just after the runs a sweep
+// lists.
+TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
+  static const TempDir dir;
+  CompareTuning moving, leaving;
+  moving.LeaveCandidateMoves = false;
+  static const char* const kTypes[] = {"Long", "Delta", "Chng"};
+  for (int seed = 1; seed <= 300; ++seed) {
+    Random r(static_cast<uint64_t>(seed) + 12000);
+    Lines newLines, oldLines;
+    CopiesBeforeRepeats(r, 100 + r.Below(1500), 2 + r.Below(14), newLines, oldLines);
+    const std::string newName = dir.Write("new.txt", FileBytes(newLines));
+    const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
+    const std::string type = kTypes[r.Below(3)];
+    const int32_t setLines = r.Below(4) == 0 ? 300 + r.Below(1000) : 7999;
+    ASSERT_EQ(FirstList(moving, newName, oldName, setLines, false, type),
+              FirstList(leaving, newName, oldName, setLines, false, type))
+        << "seed " << seed << ", " << type << ", sets of " << setLines;
   }
 }
 
