@@ -640,6 +640,28 @@ void CopiesBeforeRepeats(Random& r, int32_t count, int32_t k, Lines& newLines, L
   }
 }
 
+// Rows of one text in Old, each followed by lines of its own; in New the
+// text in a shorter row, one or two changed lines, the last few lines of the
+// row again and the lines that follow it in Old. A scan start at the New row
+// gives the same run at every Old line deep in the row but those near its
+// end, where a gap bridged after the run reaches the lines after the row.
+void RowEnds(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
+  for (int32_t m = 0; m < rows; ++m) {
+    const std::string t = "row " + std::to_string(r.Below(3) == 0 ? r.Below(3) : m);
+    const int32_t oldRow = 8 + r.Below(35), newRow = 2 + r.Below(oldRow - 4);
+    oldLines.insert(oldLines.end(), static_cast<std::size_t>(oldRow), t);
+    newLines.push_back("before " + std::to_string(m));
+    newLines.insert(newLines.end(), static_cast<std::size_t>(newRow), t);
+    for (int32_t j = 0; j < 1 + r.Below(2); ++j)
+      newLines.push_back("changed " + std::to_string(m) + " " + std::to_string(j));
+    newLines.insert(newLines.end(), static_cast<std::size_t>(r.Below(4)), t);
+    for (int32_t j = 0; j < 4; ++j) {
+      oldLines.push_back("after " + std::to_string(m) + " " + std::to_string(j));
+      newLines.push_back(oldLines.back());
+    }
+  }
+}
+
 // The first list of a compare of two written files, with these settings.
 std::vector<std::string> FirstList(const CompareTuning& tuning, const std::string& newName, const std::string& oldName,
                                    int32_t setLines, bool fmvl, const std::string& type = "Long") {
@@ -841,6 +863,31 @@ TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
     const int32_t setLines = r.Below(4) == 0 ? 300 + r.Below(1000) : 7999;
     ASSERT_EQ(FirstList(moving, newName, oldName, setLines, false, type),
               FirstList(leaving, newName, oldName, setLines, false, type))
+        << "seed " << seed << ", " << type << ", sets of " << setLines;
+  }
+}
+
+// A scan start at the first line of a row of one text passes the Old lines
+// deep inside a row that would give it the same run, and tries those whose
+// run or bridged gap reaches past the row: the same listings as trying every
+// line, on rows of one text ending at different distances from the lines
+// that follow them, in whole sets and in sets cut short.
+TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
+  static const TempDir dir;
+  CompareTuning trying, passing;
+  trying.PassSameRuns = false;
+  static const char* const kTypes[] = {"Long", "Delta", "Chng"};
+  for (int seed = 1; seed <= 300; ++seed) {
+    Random r(static_cast<uint64_t>(seed) + 15000);
+    Lines newLines, oldLines;
+    RowEnds(r, 1 + r.Below(30), newLines, oldLines);
+    if (r.Below(6) == 0) std::swap(newLines, oldLines);
+    const std::string newName = dir.Write("new.txt", FileBytes(newLines));
+    const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
+    const std::string type = kTypes[r.Below(3)];
+    const int32_t setLines = r.Below(3) == 0 ? 16 + r.Below(300) : 7999;
+    ASSERT_EQ(FirstList(trying, newName, oldName, setLines, false, type),
+              FirstList(passing, newName, oldName, setLines, false, type))
         << "seed " << seed << ", " << type << ", sets of " << setLines;
   }
 }
