@@ -602,6 +602,13 @@ void UndoProcessing(std::vector<TLineEntry>& table, int32_t count) {
   }
 }
 
+// Every set is read outside the listing; the listing's second reading of it
+// is served from memory unless TABs are kept.
+void BeginSetReading(CompareRun& run) {
+  run.Opt.ListingPhase = false;
+  run.Set.RawKept = !run.Opt.Xtab;
+}
+
 }  // namespace
 
 void ReadInput(CompareRun& run, const SetFeeds* feeds) {
@@ -610,8 +617,7 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   TInputFile& OF = run.OldFile;
   TSetPositions& NA = run.Set.NewAt;
   TSetPositions& OA = run.Set.OldAt;
-  o.ListingPhase = false;
-  run.Set.RawKept = !o.Xtab;
+  BeginSetReading(run);
   const bool fed = feeds != nullptr;
   const int32_t usedNew = MaxInt(NA.StoredCount, o.NewStored);
   const int32_t usedOld = MaxInt(OA.StoredCount, o.OldStored);
@@ -720,8 +726,7 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
 
 void ReadEqualSet(CompareRun& run, const EqualSet& set) {
   TCompareOptions& o = run.Opt;
-  o.ListingPhase = false;
-  run.Set.RawKept = !o.Xtab;
+  BeginSetReading(run);
   run.Set.LinesPrepared = false;
   const int32_t n = run.SetLimit();
   for (TInputFile* F : {&run.NewFile, &run.OldFile}) {
@@ -755,8 +760,7 @@ void ReadResumedSet(CompareRun& run, const SetFeeds& feeds, ResumedSets& sets) {
   TInputFile& OF = run.OldFile;
   TSetPositions& NA = run.Set.NewAt;
   TSetPositions& OA = run.Set.OldAt;
-  o.ListingPhase = false;
-  run.Set.RawKept = !o.Xtab;
+  BeginSetReading(run);
   run.Set.LinesPrepared = true;
   // The lines come from the feeds, which read the files once: a file's
   // state is looked at every few milliseconds of these sets, which can
