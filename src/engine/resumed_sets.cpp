@@ -224,13 +224,9 @@ int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t sta
   return count;
 }
 
-void ResumedSets::Touch(int32_t id) {
-  Text& T = texts_[static_cast<std::size_t>(id)];
-  if (T.touched == slide_) return;
-  T.touched = slide_;
-  T.wasNewPaired = T.headOld != kNone;
-  T.wasOldPaired = T.headNew != kNone;
-  touched_.push_back(id);
+void ResumedSets::SetChainPaired(bool isNew, int32_t head, bool paired) {
+  Side& s = isNew ? new_ : old_;
+  for (int32_t g = head; g != kNone; g = s.nextSame[Index(s, g)]) s.paired.Set(static_cast<int32_t>(Index(s, g)), paired);
 }
 
 int32_t ResumedSets::Number(const LineFeed::Line& line) {
@@ -280,11 +276,13 @@ void ResumedSets::Rebase(Side& s) {
 
 void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
   const std::size_t at = Index(s, line);
-  const int32_t id = s.id[at];
-  Touch(id);
-  Text& T = texts_[static_cast<std::size_t>(id)];
+  Text& T = texts_[static_cast<std::size_t>(s.id[at])];
   int32_t& head = isNew ? T.headNew : T.headOld;
-  if (head == line) head = s.nextSame[at];
+  if (head != line) return;
+  head = s.nextSame[at];
+  // The side's last line of the text gone: the other side's lines of it
+  // can no longer be paired.
+  if (head == kNone) SetChainPaired(!isNew, isNew ? T.headOld : T.headNew, false);
 }
 
 void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
@@ -301,16 +299,21 @@ void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
     s.rowStart[at] = line;
   }
   s.rowEnd[Index(s, s.rowStart[at])] = line + 1;
-  Touch(id);
   Text& T = texts_[static_cast<std::size_t>(id)];
   int32_t& head = isNew ? T.headNew : T.headOld;
   int32_t& last = isNew ? T.lastNew : T.lastOld;
+  const int32_t otherHead = isNew ? T.headOld : T.headNew;
   s.nextSame[at] = kNone;
-  if (head != kNone && last != kNone && last >= s.start)
+  if (head != kNone && last != kNone && last >= s.start) {
     s.nextSame[Index(s, last)] = line;
-  else
+  } else {
+    // The side's first line of the text: the other side's lines of it can
+    // be paired from now on.
+    if (head == kNone) SetChainPaired(!isNew, otherHead, true);
     head = line;
+  }
   last = line;
+  s.paired.Set(static_cast<int32_t>(at), otherHead != kNone);
   if (!isNew) {
     int32_t& bucketLast = lastInBucket_[static_cast<std::size_t>(static_cast<uint16_t>(entry->entry.Key) & kBucketMask)];
     s.nextBucket[at] = kNone;
@@ -319,17 +322,10 @@ void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
   }
 }
 
-void ResumedSets::SetPaired(Side& s, bool isNew, int32_t line) {
-  const std::size_t at = Index(s, line);
-  const int32_t id = s.id[at];
-  s.paired.Set(static_cast<int32_t>(at), isNew ? NewPaired(id) : OldPaired(id));
-}
-
 void ResumedSets::Compact() {
   // A text whose lines have all left keeps its number until the table
   // fills. The lines' chains, rows and paired bits do not depend on the
-  // numbers: only the numbers of the lines in the window and of the texts
-  // touched in this slide change.
+  // numbers: only the numbers of the lines in the window change.
   std::vector<int32_t> renamed(texts_.size(), kNone);
   std::fill(textSlots_.begin(), textSlots_.end(), kNone);
   const std::size_t mask = textSlots_.size() - 1;
@@ -349,18 +345,9 @@ void ResumedSets::Compact() {
   texts_.resize(kept);
   for (Side* s : {&new_, &old_})
     for (int32_t g = s->start; g < s->end; ++g) s->id[Index(*s, g)] = renamed[static_cast<std::size_t>(s->id[Index(*s, g)])];
-  std::size_t touched = 0;
-  for (const int32_t id : touched_)
-    if (renamed[static_cast<std::size_t>(id)] != kNone) touched_[touched++] = renamed[static_cast<std::size_t>(id)];
-  touched_.resize(touched);
 }
 
 void ResumedSets::Slide() {
-  if (++slide_ == 0) {
-    for (Text& T : texts_) T.touched = 0;
-    slide_ = 1;
-  }
-  touched_.clear();
   for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
     const int32_t to = MinInt(s->nextStart, s->end);
     for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
@@ -375,7 +362,6 @@ void ResumedSets::Slide() {
   // eight slots a line of the set size, those still in it and those to
   // come fill half the table at the most.
   if (texts_.size() + entering > textSlots_.size() / 2) Compact();
-  const int32_t newFrom = new_.end, oldFrom = old_.end;
   // Each line's first look into the table of texts misses the cache: made
   // some lines ahead, the misses overlap.
   constexpr std::size_t kAhead = 8;
@@ -385,17 +371,6 @@ void ResumedSets::Slide() {
       if (k + kAhead < taken->size()) __builtin_prefetch(&textSlots_[((*taken)[k + kAhead]->hash >> 20) & mask]);
       Enter(*s, isNew, (*taken)[k]);
     }
-  // A text that gained or lost its last lines on one side changes whether
-  // the other side's lines of it can be paired.
-  for (const int32_t id : touched_) {
-    const Text& T = texts_[static_cast<std::size_t>(id)];
-    if ((T.headOld != kNone) != T.wasNewPaired)
-      for (int32_t g = T.headNew; g != kNone; g = new_.nextSame[Index(new_, g)]) SetPaired(new_, true, g);
-    if ((T.headNew != kNone) != T.wasOldPaired)
-      for (int32_t g = T.headOld; g != kNone; g = old_.nextSame[Index(old_, g)]) SetPaired(old_, false, g);
-  }
-  for (int32_t g = newFrom; g < new_.end; ++g) SetPaired(new_, true, g);
-  for (int32_t g = oldFrom; g < old_.end; ++g) SetPaired(old_, false, g);
   takenNew_.clear();
   takenOld_.clear();
   newLines_.Start(new_.count);

@@ -164,8 +164,6 @@ class ResumedSets {
     int16_t key = 0;
     int16_t keyLength = 0;
     int32_t headNew = kNone, lastNew = kNone, headOld = kNone, lastOld = kNone;
-    uint32_t touched = 0;
-    bool wasNewPaired = false, wasOldPaired = false;
   };
 
   static std::size_t Index(const Side& s, int32_t line) { return static_cast<std::size_t>(line - s.base); }
@@ -182,13 +180,12 @@ class ResumedSets {
   void Leave(Side& s, bool isNew, int32_t line);
   void Enter(Side& s, bool isNew, const LineFeed::Line* entry);
   int32_t Number(const LineFeed::Line& line);
-  void Touch(int32_t id);
+  // The paired bits of the lines of one side's chain of equal lines from
+  // `head` on.
+  void SetChainPaired(bool isNew, int32_t head, bool paired);
   // The texts still in the window numbered again from 0, the table made
   // anew from them.
   void Compact();
-  void SetPaired(Side& s, bool isNew, int32_t line);
-  bool NewPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headOld != kNone; }
-  bool OldPaired(int32_t id) const { return texts_[static_cast<std::size_t>(id)].headNew != kNone; }
 
   int32_t limit_ = 0;
   int32_t capacity_ = 0;  // lines the arrays hold
@@ -200,8 +197,6 @@ class ResumedSets {
   std::vector<Text> texts_;
   std::vector<int32_t> textSlots_;
   std::vector<int32_t> lastInBucket_;
-  std::vector<int32_t> touched_;
-  uint32_t slide_ = 0;
   bool holding_ = false;
   int64_t lookedAtNs_ = INT64_MIN;
   mutable int32_t oldStretchMost_ = -1;  // of the set held, once asked for
