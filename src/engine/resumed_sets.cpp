@@ -25,7 +25,7 @@ constexpr uint32_t kBucketMask = kKeyHashEntries - 1;  // the matcher's key buck
 
 void LazyLines::Start(int32_t count) {
   if (++set_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
+    std::fill(stamp_.get(), stamp_.get() + entryCount_, 0);
     set_ = 1;
   }
   count_ = count;
@@ -53,12 +53,12 @@ void LazyLines::ClearFrom(int32_t k) {
   cleared_ = k;
   // Entries already made there are made again, empty, when next asked for.
   for (const int32_t m : made_)
-    if (m >= k) stamp_[static_cast<std::size_t>(m)] = 0;
+    if (m >= k) stamp_.get()[static_cast<std::size_t>(m)] = 0;
 }
 
 void LazyLines::Make(int32_t k) {
   const auto i = static_cast<std::size_t>(k);
-  stamp_[i] = set_;
+  stamp_.get()[i] = set_;
   made_.push_back(k);
   TLineEntry& E = entries_.get()[i];
   const ResumedSets& R = *owner_;
@@ -169,7 +169,7 @@ void ResumedSets::Reset(int32_t limit) {
   capacity_ = 1024;
   while (capacity_ < 2 * (limit + 2)) capacity_ *= 2;
   for (Side* s : {&new_, &old_}) {
-    s->base = s->start = s->end = s->nextStart = 0;
+    s->base = s->start = s->end = 0;
     s->count = 0;
     const auto capacity = static_cast<std::size_t>(capacity_);
     s->entry.reset(new const LineFeed::Line*[capacity]);
@@ -180,21 +180,28 @@ void ResumedSets::Reset(int32_t limit) {
     s->rowEnd.reset(new int32_t[capacity]);
     s->paired.Reset(capacity_);
   }
+  // The first set's lines fill at most half the table; a table for the
+  // sets after it is made when the first renumbering would be due, which
+  // short runs never reach.
   std::size_t slots = 1024;
-  while (slots < 8 * static_cast<std::size_t>(limit + 2)) slots *= 2;
+  while (slots < 4 * static_cast<std::size_t>(limit + 2)) slots *= 2;
   textSlots_.assign(slots, kNone);
   texts_.clear();
-  texts_.reserve(slots / 2);  // numbered again before it holds more
+  texts_.reserve(slots);  // half the larger table: numbered again before it holds more
   lastInBucket_.assign(kBucketMask + 1, kNone);
   static_assert(std::is_trivially_copyable_v<TLineEntry> && std::is_trivially_destructible_v<TLineEntry>);
   const std::size_t entries = static_cast<std::size_t>(limit) + 16;
   for (LazyLines* lines : {&newLines_, &oldLines_}) {
     if (lines->entryCount_ != entries) {
       lines->entries_.reset(static_cast<TLineEntry*>(std::malloc(entries * sizeof(TLineEntry))));
-      if (lines->entries_ == nullptr) throw std::bad_alloc();
+      // Zeroed by calloc: fresh heap pages are not written until an entry
+      // is first made on them.
+      lines->stamp_.reset(static_cast<uint32_t*>(std::calloc(entries, sizeof(uint32_t))));
+      if (lines->entries_ == nullptr || lines->stamp_ == nullptr) throw std::bad_alloc();
       lines->entryCount_ = entries;
+    } else {
+      std::fill(lines->stamp_.get(), lines->stamp_.get() + entries, 0);
     }
-    lines->stamp_.assign(entries, 0);
     lines->set_ = 0;
   }
   holding_ = false;
@@ -204,21 +211,47 @@ void ResumedSets::Begin(int32_t newStart, int32_t oldStart, int32_t limit) {
   // Sets only move on, and a run keeps its set size: anything else starts
   // the window afresh.
   if (limit != limit_ || newStart < new_.start || oldStart < old_.start) Reset(limit);
+  holding_ = false;
+  int32_t entering = 0;
+  for (auto [s, isNew, start] : {std::tuple{&new_, true, newStart}, std::tuple{&old_, false, oldStart}}) {
+    const int32_t to = MinInt(start, s->end);
+    for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
+    s->start = start;
+    if (s->end <= s->start) {
+      s->end = s->start;
+      s->base = s->start;
+    }
+    entering += limit - (s->end - s->start);
+  }
+  // The window holds at most a set's lines a side and as many enter: with
+  // eight slots a line of the set size, those still in it and those to
+  // come fill half the table at the most. Texts whose lines have all left
+  // keep their numbers until they would fill more.
+  if (texts_.size() + static_cast<std::size_t>(entering) > textSlots_.size() / 2) {
+    std::size_t slots = textSlots_.size();
+    while (slots < 8 * static_cast<std::size_t>(limit + 2)) slots *= 2;
+    if (slots != textSlots_.size()) textSlots_.assign(slots, kNone);
+    Compact();
+  }
 }
 
 int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
   Side& s = isNew ? new_ : old_;
-  std::vector<const LineFeed::Line*>& taken = isNew ? takenNew_ : takenOld_;
-  taken.clear();
-  s.nextStart = start;
   // The lines still in the window were taken by an earlier set: the file's
   // longest line and end-of-file flag have seen them.
   const int32_t held = s.end > start ? s.end - start : 0;
   if (held > 0) F.LineLength = s.entry[Index(s, start + held - 1)]->entry.Length;
   F.LinesRead = start + held;
+  // Each line's first look into the table of texts misses the cache: made
+  // some lines ahead, the misses overlap.
+  constexpr int32_t kAhead = 8;
+  const std::size_t mask = textSlots_.size() - 1;
   const int32_t count =
       feed.HandOut(F, held, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp*, int32_t n, int32_t) {
-        for (int32_t k = 0; k < n; ++k) taken.push_back(&lines[k]);
+        for (int32_t k = 0; k < n; ++k) {
+          if (k + kAhead < n) __builtin_prefetch(&textSlots_[(lines[k + kAhead].hash >> 20) & mask]);
+          Enter(s, isNew, &lines[k]);
+        }
       });
   s.count = count;
   return count;
@@ -348,31 +381,6 @@ void ResumedSets::Compact() {
 }
 
 void ResumedSets::Slide() {
-  for (auto [s, isNew] : {std::pair{&new_, true}, std::pair{&old_, false}}) {
-    const int32_t to = MinInt(s->nextStart, s->end);
-    for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
-    s->start = s->nextStart;
-    if (s->end <= s->start) {
-      s->end = s->start;
-      s->base = s->start;
-    }
-  }
-  const std::size_t entering = takenNew_.size() + takenOld_.size();
-  // The window holds at most a set's lines a side and as many enter: with
-  // eight slots a line of the set size, those still in it and those to
-  // come fill half the table at the most.
-  if (texts_.size() + entering > textSlots_.size() / 2) Compact();
-  // Each line's first look into the table of texts misses the cache: made
-  // some lines ahead, the misses overlap.
-  constexpr std::size_t kAhead = 8;
-  const std::size_t mask = textSlots_.size() - 1;
-  for (auto [s, isNew, taken] : {std::tuple{&new_, true, &takenNew_}, std::tuple{&old_, false, &takenOld_}})
-    for (std::size_t k = 0; k < taken->size(); ++k) {
-      if (k + kAhead < taken->size()) __builtin_prefetch(&textSlots_[((*taken)[k + kAhead]->hash >> 20) & mask]);
-      Enter(*s, isNew, (*taken)[k]);
-    }
-  takenNew_.clear();
-  takenOld_.clear();
   newLines_.Start(new_.count);
   oldLines_.Start(old_.count);
   oldStretchMost_ = -1;

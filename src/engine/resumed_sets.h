@@ -56,7 +56,7 @@ class LazyLines {
  public:
   TLineEntry& operator[](int32_t k) {
     const auto i = static_cast<std::size_t>(k);
-    if (stamp_[i] != set_) Make(k);
+    if (stamp_.get()[i] != set_) Make(k);
     return entries_.get()[i];
   }
   const TLineEntry& operator[](int32_t k) const { return const_cast<LazyLines&>(*this)[k]; }
@@ -83,11 +83,11 @@ class LazyLines {
   // Only the entries the matcher asks for are written, the first lines of
   // the set as a rule: the rest of the memory is never touched.
   struct Free {
-    void operator()(TLineEntry* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
   };
   std::unique_ptr<TLineEntry, Free> entries_;
   std::size_t entryCount_ = 0;
-  std::vector<uint32_t> stamp_;
+  std::unique_ptr<uint32_t, Free> stamp_;
 };
 
 class ResumedSets {
@@ -101,11 +101,12 @@ class ResumedSets {
   // lines, with a set size the window holds.
   static bool Suits(const CompareRun& run, bool afterShortCut);
 
-  // Before the Takes of a set that starts at these lines (from 0).
+  // Before the Takes of a set that starts at these lines (from 0): the
+  // lines before them leave the window.
   void Begin(int32_t newStart, int32_t oldStart, int32_t limit);
-  // The reading of one side of the set that starts at line `start` (from 0)
-  // of F: takes up to `limit` lines of `feed`, leaving F as taking them into
-  // a table would. Returns the count.
+  // The reading of one side of the set, from the start given to Begin:
+  // takes up to `limit` lines of `feed` into the window, leaving F as
+  // taking them into a table would. Returns the count.
   int32_t Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit);
   // After both Takes: the window holds the set, and the tables are ready.
   void Slide();
@@ -147,7 +148,6 @@ class ResumedSets {
   struct Side {
     int32_t base = 0;             // line of index 0 of the arrays
     int32_t start = 0, end = 0;   // the lines [start, end) are in the window
-    int32_t nextStart = 0;        // where the set being taken starts
     // Written as each line enters, before anything reads them: not
     // cleared beforehand.
     std::unique_ptr<const LineFeed::Line*[]> entry;
@@ -190,7 +190,6 @@ class ResumedSets {
   int32_t limit_ = 0;
   int32_t capacity_ = 0;  // lines the arrays hold
   Side new_, old_;
-  std::vector<const LineFeed::Line*> takenNew_, takenOld_;  // lines taken past the window
   // The texts by number, in the order they were first seen, and the open
   // hash table that finds a line's number: the table is mostly empty, and
   // four bytes a slot keep its pages few.
