@@ -53,7 +53,7 @@ struct Listed {
 };
 
 Listed RunOnce(const std::string& newName, const std::string& oldName, const FeedCase& s, bool readAhead,
-               bool beside = false) {
+               bool beside = false, bool oneCopy = true) {
   WatchingHost host;
   host.beside = beside;
   host.newName = newName;
@@ -64,7 +64,8 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   if (s.capacity != 0) host.list1.SetCapacity(s.capacity);
   host.stopAfter = s.stopAfter;
   for (const std::string& t : s.ticks) host.Tick(t);
-  CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max()});
+  CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max(),
+                                     .OneCopyOfKeptLines = oneCopy});
   host.run = &run;
   Listed out;
   RunCompare(run, out.result);
@@ -81,6 +82,8 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
   const Listed own = RunOnce(newName, oldName, s, false);
   const Listed fed = RunOnce(newName, oldName, s, true);
   const Listed beside = RunOnce(newName, oldName, s, true, true);
+  // Lines read ahead that keying keeps as read each hold their text twice.
+  const Listed twoCopies = RunOnce(newName, oldName, s, true, false, false);
   EXPECT_FALSE(own.fed) << what;
   if (mustFeed) {
     EXPECT_TRUE(fed.fed) << what;
@@ -89,6 +92,9 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
   EXPECT_TRUE(own == beside) << what << "\n--- own reading:\n"
                              << Join(own.list1) << "--- listed beside:\n"
                              << Join(beside.list1);
+  EXPECT_TRUE(own == twoCopies) << what << "\n--- own reading:\n"
+                                << Join(own.list1) << "--- read ahead, texts kept twice:\n"
+                                << Join(twoCopies.list1);
 }
 
 // Lines that exercise what the reading and processing of a line depend on:
@@ -98,7 +104,7 @@ const std::vector<std::string> kVocabulary = {
     "}", "{", "", "   ", "\t", "  return 0;", "x = 1;", "X  =  1;", "x\t=\t1;", "// note", "x = 1; // note",
     "/* open", "still inside", "close */ y = 2;", "a /* in */ b", "'str /* not */'", "REM remark", "10 rem x",
     "; semi", "x ; semi", "<!-- open", "-->", "<b>x</b>", "-- dl", "      * cobol", "      x cobol", "(* paren",
-    "*) z", "' vb", "Dim x ' c", "\"quoted // not\"", std::string(1500, 'w'), std::string(2100, ' ') + "q",
+    "*) z", "' vb", "Dim x ' c", "\"quoted // not\"", "Id=X1;", "id=x1;", std::string(1500, 'w'), std::string(2100, ' ') + "q",
 };
 
 std::string Lines(std::mt19937& rng, int count, const char* end) {

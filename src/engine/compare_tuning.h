@@ -28,6 +28,10 @@ struct CompareTuning {
   // its bucket walk ends: lines that differ only in a few digits have keys
   // close together and fill the same buckets.
   int32_t CrowdedBucketsAbove = 3;
+  // A line read ahead that keying leaves as read (no blank to squeeze out,
+  // no letter to fold) keeps one copy of its text: the compare text serves
+  // as the raw line the listing shows, rather than a second copy behind it.
+  bool OneCopyOfKeptLines = true;
   // A set read again after a cut takes the numbers of its texts from the
   // set before (MatchCarry) instead of finding its equal lines anew.
   bool CarryTextsAcrossSets = true;

@@ -596,7 +596,7 @@ void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, int32_t& j, int32_
 void UndoProcessing(std::vector<TLineEntry>& table, int32_t count) {
   for (int32_t k = 1; k <= count; ++k) {
     TLineEntry& E = table[static_cast<std::size_t>(k)];
-    std::memcpy(E.Text, KeptRawLine(E), static_cast<std::size_t>(E.Length));
+    if (!E.RawInText) std::memcpy(E.Text, KeptRawLine(E), static_cast<std::size_t>(E.Length));
     E.Key = 0;
     E.KeyLength = 0;
   }

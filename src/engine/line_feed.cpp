@@ -52,6 +52,16 @@ bool HasPrefetchW() {
 #endif
 }
 
+// Whether squeezing out blanks and folding case (with Icas) leave the n
+// bytes at p as they are.
+bool KeyingKeepsBytes(const char* p, std::size_t n, bool foldCase) {
+  if (std::memchr(p, ' ', n) != nullptr) return false;
+  if (foldCase)
+    for (std::size_t k = 0; k < n; ++k)
+      if (p[k] >= 'A' && p[k] <= 'Z') return false;
+  return true;
+}
+
 // Fetches the cache line at p for writing. The chunks are reused as soon as
 // the compare lets go of them, so their lines are still in its core's
 // cache: a plain prefetch would leave the write to wait for taking them.
@@ -67,8 +77,9 @@ inline void ClaimAhead(bool prefetchW, const void* p) {
 }
 }  // namespace
 
-LineFeed::LineFeed(const TCompareOptions& o, int handle, int32_t ahead, int64_t fromOffset, int32_t fromLine)
-    : opt_(o), ahead_(std::max(ahead, 2 * kChunkLines)), fromLine_(fromLine), produced_(fromLine), releasedBelow_(fromLine) {
+LineFeed::LineFeed(const TCompareOptions& o, const CompareTuning& tuning, int handle, int32_t ahead, int64_t fromOffset,
+                   int32_t fromLine)
+    : opt_(o), oneCopy_(tuning.OneCopyOfKeptLines), ahead_(std::max(ahead, 2 * kChunkLines)), fromLine_(fromLine), produced_(fromLine), releasedBelow_(fromLine) {
   source_.Handle = handle;
   source_.BufFileOffset = fromOffset;
   thread_ = std::thread([this] { Produce(); });
@@ -159,15 +170,18 @@ void LineFeed::ReadAll() {
     TLineEntry& E = L.entry;
     E.Length = static_cast<int16_t>(source_.LineLength);
     const auto length = static_cast<std::size_t>(E.Length);
-    E.Text = chunk->texts.Allocate(length + 4 + length);
+    // Without a Dp option the compare text is squeezed straight from the
+    // line buffer: reading back a copy just made stalls on its stores.
+    const bool direct = !o.DpActive && !o.Dcob;
+    // Most of a reader's time goes to faulting in fresh pages: a line that
+    // keying leaves as it is needs no second copy for the listing.
+    E.RawInText = direct && oneCopy_ && KeyingKeepsBytes(source_.LineBuffer, length, o.Icas);
+    E.Text = chunk->texts.Allocate(E.RawInText ? length + 4 : length + 4 + length);
     // The arena was last written sets ago and is out of the cache: its lines
     // are claimed ahead, or the stores' misses fill the store buffer.
     ClaimAhead(prefetchW, E.Text + 1024);
     ClaimAhead(prefetchW, E.Text + 1088);
-    std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
-    // Without a Dp option the compare text is squeezed straight from the
-    // line buffer: reading back a copy just made stalls on its stores.
-    const bool direct = !o.DpActive && !o.Dcob;
+    if (!E.RawInText) std::memcpy(E.Text + length + 4, source_.LineBuffer, length);
     if (!direct) std::memcpy(E.Text, source_.LineBuffer, length);
     if (CobolCommentLine(o, source_.LineBuffer, E.Length)) E.DpLine = true;
     LineDp* D = nullptr;

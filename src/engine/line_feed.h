@@ -27,9 +27,9 @@ namespace lintrova {
 class LineFeed {
  public:
   struct Line {
-    // Text (compare text, then four bytes of slack, then the raw line),
-    // Length, Key, KeyLength, DpLine and PartDp as the processing of the set
-    // leaves them.
+    // Text (compare text, then four bytes of slack, then the raw line; or
+    // with RawInText the compare text alone, as read), Length, Key,
+    // KeyLength, DpLine and PartDp as the processing of the set leaves them.
     TLineEntry entry;
     uint64_t hash = 0;  // LineTextHash of a line that is not a Dp line, made here off the compare's thread
     bool premature = false;  // reading it met an end-of-file character with more bytes after
@@ -47,7 +47,8 @@ class LineFeed {
   // is not carried up to there). `ahead` bounds how many lines past the last
   // Release point are held. Throws std::system_error when no thread can be
   // started.
-  LineFeed(const TCompareOptions& o, int handle, int32_t ahead, int64_t fromOffset = 0, int32_t fromLine = 0);
+  LineFeed(const TCompareOptions& o, const CompareTuning& tuning, int handle, int32_t ahead, int64_t fromOffset = 0,
+           int32_t fromLine = 0);
   ~LineFeed();
   LineFeed(const LineFeed&) = delete;
   LineFeed& operator=(const LineFeed&) = delete;
@@ -143,6 +144,7 @@ class LineFeed {
   void Publish(int32_t count, bool ended);
 
   TCompareOptions opt_;
+  bool oneCopy_;  // CompareTuning::OneCopyOfKeptLines
   TInputFile source_;
   int32_t ahead_;
   int32_t fromLine_;

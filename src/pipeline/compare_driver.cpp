@@ -109,8 +109,8 @@ class Feeds {
     const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
     const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
-      new_ = std::make_unique<LineFeed>(run.Opt, run.NewFile.Handle, ahead, from, run.NewFile.NextStartSkip);
-      old_ = std::make_unique<LineFeed>(run.Opt, run.OldFile.Handle, ahead, from, run.OldFile.NextStartSkip);
+      new_ = std::make_unique<LineFeed>(run.Opt, run.Tuning, run.NewFile.Handle, ahead, from, run.NewFile.NextStartSkip);
+      old_ = std::make_unique<LineFeed>(run.Opt, run.Tuning, run.OldFile.Handle, ahead, from, run.OldFile.NextStartSkip);
     } catch (const std::system_error&) {
       new_.reset();  // no thread to be had: the sets read the files themselves
       return;
