@@ -53,7 +53,7 @@ struct Listed {
 };
 
 Listed RunOnce(const std::string& newName, const std::string& oldName, const FeedCase& s, bool readAhead,
-               bool beside = false, bool oneCopy = true) {
+               bool beside = false, bool plainWays = false) {
   WatchingHost host;
   host.beside = beside;
   host.newName = newName;
@@ -65,7 +65,8 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   host.stopAfter = s.stopAfter;
   for (const std::string& t : s.ticks) host.Tick(t);
   CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max(),
-                                     .OneCopyOfKeptLines = oneCopy});
+                                     .FeedPoolChunks = plainWays ? 0 : 4,
+                                     .OneCopyOfKeptLines = !plainWays});
   host.run = &run;
   Listed out;
   RunCompare(run, out.result);
@@ -82,8 +83,9 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
   const Listed own = RunOnce(newName, oldName, s, false);
   const Listed fed = RunOnce(newName, oldName, s, true);
   const Listed beside = RunOnce(newName, oldName, s, true, true);
-  // Lines read ahead that keying keeps as read each hold their text twice.
-  const Listed twoCopies = RunOnce(newName, oldName, s, true, false, false);
+  // Read ahead the plainer ways: every text held twice, all chunks on the
+  // reader's own heap.
+  const Listed plain = RunOnce(newName, oldName, s, true, false, true);
   EXPECT_FALSE(own.fed) << what;
   if (mustFeed) {
     EXPECT_TRUE(fed.fed) << what;
@@ -92,9 +94,9 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
   EXPECT_TRUE(own == beside) << what << "\n--- own reading:\n"
                              << Join(own.list1) << "--- listed beside:\n"
                              << Join(beside.list1);
-  EXPECT_TRUE(own == twoCopies) << what << "\n--- own reading:\n"
-                                << Join(own.list1) << "--- read ahead, texts kept twice:\n"
-                                << Join(twoCopies.list1);
+  EXPECT_TRUE(own == plain) << what << "\n--- own reading:\n"
+                            << Join(own.list1) << "--- read ahead the plainer ways:\n"
+                            << Join(plain.list1);
 }
 
 // Lines that exercise what the reading and processing of a line depend on:

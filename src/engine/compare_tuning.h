@@ -17,6 +17,12 @@ struct CompareTuning {
   // than a page at a time as the set's tables and the matcher take them
   // after; 0: none.
   int32_t WarmHeapPerSetLine = 256;
+  // Chunks of lines (with their first megabyte of texts) a reader ahead
+  // takes from one mapping made for it before it starts, rather than from
+  // its own thread's heap: a thread's first allocation makes that heap,
+  // and it and each growth of the heap are calls that wait for the memory
+  // map while the other threads start. 0: none.
+  int32_t FeedPoolChunks = 4;
   // List files larger than this are read by two threads, from their start
   // and from their middle.
   int64_t ListHalvesAbove = 4 << 20;

@@ -1,5 +1,8 @@
 #include "engine/line_feed.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #if defined(__x86_64__) || defined(__i386__)
 // As in input_reader.cpp: the C library's header is written for C, which
@@ -15,7 +18,9 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "engine/dp_filters.h"
 #include "engine/input_reader.h"
@@ -33,6 +38,47 @@ constexpr int32_t kPublishEvery = 512;
 // line can be read, a microsecond each here; smaller blocks cost a read
 // call per block instead, about as much as 8 pages.
 constexpr std::size_t kFeedReadBlock = 32 * 1024;
+
+// A pooled chunk's room for texts in the feed's mapping: about 250 bytes a
+// line, more than most files take.
+constexpr std::size_t kPoolTextBytes = 1 << 20;
+
+// The mappings of readers that ended, kept for the readers of the next run
+// rather than given back: unmapping touched pages while other threads of
+// the process run stops each of them to drop the pages from its TLB (0.25 ms
+// at the end of a run on two 10k-line files, against nothing when the
+// process ends), and a window comparing again finds the pages in place. At
+// most two are kept; the end of the process frees them.
+class KeptMappings {
+ public:
+  void* Take(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Mapping& m : kept_)
+      if (m.at != nullptr && m.bytes == bytes) return std::exchange(m.at, nullptr);
+    return nullptr;
+  }
+  void Give(void* at, std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Mapping& m : kept_)
+        if (m.at == nullptr) {
+          m = Mapping{at, bytes};
+          return;
+        }
+    }
+    munmap(at, bytes);
+  }
+
+ private:
+  struct Mapping {
+    void* at = nullptr;
+    std::size_t bytes = 0;
+  };
+  std::mutex mutex_;
+  Mapping kept_[2];
+};
+static_assert(std::is_trivially_destructible_v<KeptMappings>, "nothing to do at the end of the process");
+constinit KeptMappings keptMappings;
 
 // Whether the processor has PREFETCHW. Asked when a reader starts, not at
 // the program's start: each question to the processor traps to the
@@ -82,7 +128,48 @@ LineFeed::LineFeed(const TCompareOptions& o, const CompareTuning& tuning, int ha
     : opt_(o), oneCopy_(tuning.OneCopyOfKeptLines), ahead_(std::max(ahead, 2 * kChunkLines)), fromLine_(fromLine), produced_(fromLine), releasedBelow_(fromLine) {
   source_.Handle = handle;
   source_.BufFileOffset = fromOffset;
-  thread_ = std::thread([this] { Produce(); });
+  // Whatever the reader of a small file stores is made here, on the thread
+  // that starts it: the reader then makes no heap of its own.
+  source_.ReadBuffer.reserve(kFeedReadBlock);
+  if (tuning.FeedPoolChunks > 0) MapPool(tuning.FeedPoolChunks, fromOffset);
+  if (const int error = pthread_create(&thread_, nullptr, &LineFeed::Run, this); error != 0) {
+    spare_.clear();
+    if (pool_ != nullptr) keptMappings.Give(pool_, poolBytes_);
+    throw std::system_error(error, std::generic_category(), "a reader thread could not be started");
+  }
+  started_ = true;
+}
+
+void* LineFeed::Run(void* feed) {
+  static_cast<LineFeed*>(feed)->Produce();
+  return nullptr;
+}
+
+void LineFeed::MapPool(int32_t chunks, int64_t fromOffset) {
+  constexpr std::size_t kLineBytes = sizeof(Line) * kChunkLines;
+  static_assert(kLineBytes % alignof(Line) == 0 && kPoolTextBytes % alignof(Line) == 0);
+  // Of one size whatever the file, to be taken again by the next run.
+  const std::size_t bytes = static_cast<std::size_t>(chunks) * (kLineBytes + kPoolTextBytes);
+  // No more chunks than the file can fill: a line takes a byte at least.
+  struct stat st {};
+  if (fstat(source_.Handle, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - fromOffset);
+    chunks = static_cast<int32_t>(std::min<int64_t>(chunks, left / kChunkLines + 1));
+  }
+  // Address space only: a page is taken when a line or a text is first
+  // written to it, as on the heap.
+  void* pool = keptMappings.Take(bytes);
+  if (pool == nullptr)
+    pool = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pool == MAP_FAILED) return;  // the heap then
+  pool_ = pool;
+  poolBytes_ = bytes;
+  // Taken from the back: the first chunk at the mapping's start.
+  char* at = static_cast<char*>(pool) + static_cast<std::size_t>(chunks) * (kLineBytes + kPoolTextBytes);
+  for (int32_t c = 0; c < chunks; ++c) {
+    at -= kLineBytes + kPoolTextBytes;
+    spare_.push_back(std::make_unique<Chunk>(reinterpret_cast<Line*>(at), at + kLineBytes, kPoolTextBytes));
+  }
 }
 
 LineFeed::~LineFeed() {
@@ -91,8 +178,12 @@ LineFeed::~LineFeed() {
     stop_ = true;
   }
   cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (started_) pthread_join(thread_, nullptr);
   source_.Handle = -1;  // the run's file, closed by the run
+  live_.clear();
+  spare_.clear();
+  cached_ = nullptr;
+  if (pool_ != nullptr) keptMappings.Give(pool_, poolBytes_);
 }
 
 void LineFeed::Produce() {
@@ -120,7 +211,7 @@ LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
     chunk = std::make_unique<Chunk>();
   }
   chunk->base = base;
-  chunk->texts.Reset();
+  chunk->ResetTexts();
   if (opt_.AnyDpOption() && !chunk->dp) chunk->dp.reset(new LineDp[kChunkLines]);
   live_.push_back(std::move(chunk));
   return live_.back().get();
@@ -149,7 +240,8 @@ void LineFeed::ReadAll() {
   DpBlankLog blanked;
   Chunk* chunk = nullptr;
   int32_t index = fromLine_;
-  // Sized here, the reads keep it (a smaller file fills part of it).
+  // Sized here (its room was taken when the feed was made), the reads keep
+  // it; a smaller file fills part of it.
   source_.ReadBuffer.resize(kFeedReadBlock);
   for (;;) {
     if (chunk == nullptr || index == chunk->base + kChunkLines) {
@@ -176,7 +268,7 @@ void LineFeed::ReadAll() {
     // Most of a reader's time goes to faulting in fresh pages: a line that
     // keying leaves as it is needs no second copy for the listing.
     E.RawInText = direct && oneCopy_ && KeyingKeepsBytes(source_.LineBuffer, length, o.Icas);
-    E.Text = chunk->texts.Allocate(E.RawInText ? length + 4 : length + 4 + length);
+    E.Text = chunk->AllocateText(E.RawInText ? length + 4 : length + 4 + length);
     // The arena was last written sets ago and is out of the cache: its lines
     // are claimed ahead, or the stores' misses fill the store buffer.
     ClaimAhead(prefetchW, E.Text + 1024);
@@ -195,7 +287,7 @@ void LineFeed::ReadAll() {
       DpClassify(o, nullptr, state, E, &blanked);
       if (!blanked.empty()) {
         // Kept with the line's text; a line is at most kMaxLineLength long.
-        auto* bounds = reinterpret_cast<int16_t*>(chunk->texts.Allocate(blanked.size() * 2 * sizeof(int16_t) + 2));
+        auto* bounds = reinterpret_cast<int16_t*>(chunk->AllocateText(blanked.size() * 2 * sizeof(int16_t) + 2));
         bounds = reinterpret_cast<int16_t*>((reinterpret_cast<std::uintptr_t>(bounds) + 1) & ~std::uintptr_t{1});
         for (std::size_t b = 0; b < blanked.size(); ++b) {
           bounds[2 * b] = static_cast<int16_t>(blanked[b].first);

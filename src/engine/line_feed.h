@@ -9,6 +9,8 @@
 // reading and processing would have given them.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "engine/dp_filters.h"
@@ -128,20 +129,44 @@ class LineFeed {
   // in all of a chunk's pages before its first line, and a file's last
   // chunk is seldom full.
   struct FreeLines {
-    void operator()(Line* p) const { ::operator delete(static_cast<void*>(p)); }
+    bool heap = true;  // else the lines lie in the feed's own mapping
+    void operator()(Line* p) const {
+      if (heap) ::operator delete(static_cast<void*>(p));
+    }
   };
   struct Chunk {
+    Chunk() : lines(static_cast<Line*>(::operator new(sizeof(Line) * kChunkLines)), FreeLines{true}) {}
+    // Lines and a stretch of `textBytes` for texts in the feed's mapping.
+    Chunk(Line* mapped, char* textFrom, std::size_t textBytes)
+        : lines(mapped, FreeLines{false}), textFrom(textFrom), textAt(textFrom), textEnd(textFrom + textBytes) {}
+    char* AllocateText(std::size_t n) {
+      if (static_cast<std::size_t>(textEnd - textAt) >= n) {
+        char* p = textAt;
+        textAt += n;
+        return p;
+      }
+      return texts.Allocate(n);
+    }
+    void ResetTexts() {
+      textAt = textFrom;
+      texts.Reset();
+    }
     int32_t base = 0;
-    std::unique_ptr<Line[], FreeLines> lines{static_cast<Line*>(::operator new(sizeof(Line) * kChunkLines))};
+    std::unique_ptr<Line[], FreeLines> lines;
     std::unique_ptr<LineDp[]> dp;  // with a Dp option only
-    TextArena texts;
+    char* textFrom = nullptr;
+    char* textAt = nullptr;
+    char* textEnd = nullptr;
+    TextArena texts;  // what the stretch in the mapping has no room for
   };
 
   const Line* GetSlow(int32_t index);
+  static void* Run(void* feed);
   void Produce();
   void ReadAll();
   Chunk* NextChunk(int32_t base);
   void Publish(int32_t count, bool ended);
+  void MapPool(int32_t chunks, int64_t fromOffset);
 
   TCompareOptions opt_;
   bool oneCopy_;  // CompareTuning::OneCopyOfKeptLines
@@ -170,7 +195,15 @@ class LineFeed {
   Chunk* cached_ = nullptr;
   int32_t cachedBase_ = 0, cachedEnd_ = 0;
 
-  std::thread thread_;
+  // The mapping the first chunks lie in; unmapped once the reader ended.
+  void* pool_ = nullptr;
+  std::size_t poolBytes_ = 0;
+
+  // A thread of the C library's own rather than a std::thread, whose state
+  // the thread frees as it ends: its first allocation or release makes the
+  // thread a heap, which a reader of a small file otherwise never needs.
+  pthread_t thread_{};
+  bool started_ = false;
 };
 
 }  // namespace lintrova
