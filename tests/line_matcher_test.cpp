@@ -662,6 +662,32 @@ void RowEnds(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
   }
 }
 
+// Rows of a few texts: Old opens with a short row of each, so that a scan
+// start at a longer New row stops at that row's end and the next start
+// falls inside the New row; then longer rows of them, each followed by
+// lines of its own. New has rows of those texts shorter and longer than
+// Old's, behind lines of their own or right after another row of the same
+// text, with changed lines and Old's following lines. Starts inside a New
+// row meet Old lines on both sides of their own depth in a row, and near
+// the row's end and the window's start.
+void RowsInsideRows(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
+  const int32_t texts = 1 + r.Below(3);
+  auto text = [](int32_t t) { return t == 0 ? std::string() : "row " + std::to_string(t); };
+  for (int32_t t = 0; t < texts; ++t)
+    oldLines.insert(oldLines.end(), static_cast<std::size_t>(2 + r.Below(5)), text(t));
+  for (int32_t m = 0; m < rows; ++m) {
+    const std::string t = text(r.Below(texts));
+    oldLines.insert(oldLines.end(), static_cast<std::size_t>(4 + r.Below(60)), t);
+    if (r.Below(3) != 0) newLines.push_back("before " + std::to_string(m));
+    newLines.insert(newLines.end(), static_cast<std::size_t>(3 + r.Below(12)), t);
+    for (int32_t j = 0; j < r.Below(3); ++j) newLines.push_back("changed " + std::to_string(m) + " " + std::to_string(j));
+    for (int32_t j = 0; j < 1 + r.Below(4); ++j) {
+      oldLines.push_back("after " + std::to_string(m) + " " + std::to_string(j));
+      newLines.push_back(oldLines.back());
+    }
+  }
+}
+
 // The first list of a compare of two written files, with these settings.
 std::vector<std::string> FirstList(const CompareTuning& tuning, const std::string& newName, const std::string& oldName,
                                    int32_t setLines, bool fmvl, const std::string& type = "Long") {
@@ -867,28 +893,37 @@ TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
   }
 }
 
-// A scan start at the first line of a row of one text passes the Old lines
-// deep inside a row that would give it the same run, and tries those whose
-// run or bridged gap reaches past the row: the same listings as trying every
-// line, on rows of one text ending at different distances from the lines
-// that follow them, in whole sets and in sets cut short.
+// A scan start in a row of one text passes the Old lines deeper inside a
+// row that would give it the same run, and tries those whose run or bridged
+// gap reaches past the row: the same listings as trying every line, on rows
+// of one text ending at different distances from the lines that follow
+// them, and on starts inside New rows (with the starts at a row's first line
+// passing alone as the third way), in whole sets and in sets cut short.
 TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
   static const TempDir dir;
-  CompareTuning trying, passing;
+  CompareTuning trying, passing, rowStarts;
   trying.PassSameRuns = false;
+  rowStarts.PassRunsInsideRows = false;
   static const char* const kTypes[] = {"Long", "Delta", "Chng"};
-  for (int seed = 1; seed <= 300; ++seed) {
+  for (int seed = 1; seed <= 2300; ++seed) {
     Random r(static_cast<uint64_t>(seed) + 15000);
     Lines newLines, oldLines;
-    RowEnds(r, 1 + r.Below(30), newLines, oldLines);
+    if (seed <= 300)
+      RowEnds(r, 1 + r.Below(30), newLines, oldLines);
+    else
+      RowsInsideRows(r, 1 + r.Below(40), newLines, oldLines);
     if (r.Below(6) == 0) std::swap(newLines, oldLines);
     const std::string newName = dir.Write("new.txt", FileBytes(newLines));
     const std::string oldName = dir.Write("old.txt", FileBytes(oldLines));
     const std::string type = kTypes[r.Below(3)];
     const int32_t setLines = r.Below(3) == 0 ? 16 + r.Below(300) : 7999;
-    ASSERT_EQ(FirstList(trying, newName, oldName, setLines, false, type),
-              FirstList(passing, newName, oldName, setLines, false, type))
+    const std::vector<std::string> tried = FirstList(trying, newName, oldName, setLines, false, type);
+    ASSERT_EQ(tried, FirstList(passing, newName, oldName, setLines, false, type))
         << "seed " << seed << ", " << type << ", sets of " << setLines;
+    if (seed > 300) {
+      ASSERT_EQ(tried, FirstList(rowStarts, newName, oldName, setLines, false, type))
+          << "seed " << seed << ", " << type << ", sets of " << setLines << ", row starts only";
+    }
   }
 }
 

@@ -59,6 +59,9 @@ struct CompareTuning {
   // the equal Old lines deep inside a row that would all give it the same
   // run, once that run is not listed.
   bool PassSameRuns = true;
+  // So does a start further inside a New row, at the Old lines deeper
+  // inside their row than it is in its own.
+  bool PassRunsInsideRows = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

@@ -915,18 +915,23 @@ void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& 
   L = 0;
 }
 
-// A start n at the first line of a row of one text (a lines of it from n
-// on) pairs with a line deep inside an Old row of that text in one way,
-// whichever line that is: a run of the New row's length, or up to the
-// window's end, with no pair before it (the line above is of the text on
-// the Old side only), and a bridged gap, if one is looked for, sought where
-// all its Old lines are still of the row. Once such a run is not listed
-// nothing changes from one such line to the next: they are passed, up to
-// the Old lines whose run or gap would reach the row's end, the window's
-// end or the set's last lines.
+// A start n in a row of one text (b lines of it up to n, a from n on) pairs
+// with a line deeper inside an Old row of that text than n is in its own in
+// one way, whichever line that is: a run of the rest of the New row, or up
+// to the window's end, and a bridged gap, if one is looked for, sought where
+// all its Old lines are still of the row. The pairs before it are the b - 1
+// of the New row above n (the Old row reaches further back), or fewer where
+// the window's New start is closer; once the Old line is at least b lines
+// past the window's Old start, that side no longer limits them. Once such a
+// run is not listed nothing changes from one such line to the next: they are
+// passed, up to the Old lines whose run or gap would reach the row's end,
+// the window's end or the set's last lines.
 template <class Lines>
 int32_t LineMatcher<Lines>::PastSameRuns(int32_t n, int32_t recorded, int32_t next) const {
-  if (next != recorded + 1 || NewRowBehind(n) != 1 || OldRowBehind(recorded) < 2) return next;
+  if (next != recorded + 1) return next;
+  const int32_t b = NewRowBehind(n);
+  if (b != 1 && !(run_.Tuning.PassRunsInsideRows && recorded >= wOldStart_ + b)) return next;
+  if (OldRowBehind(recorded) < b + 1) return next;
   const int32_t a = NewRowAhead(n);
   if (a < 2) return next;
   const int32_t rowEnd = recorded + OldRowAhead(recorded);  // the line after the row
