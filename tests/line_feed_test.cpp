@@ -65,6 +65,7 @@ Listed RunOnce(const std::string& newName, const std::string& oldName, const Fee
   host.stopAfter = s.stopAfter;
   for (const std::string& t : s.ticks) host.Tick(t);
   CompareRun run(host, CompareTuning{.FeedAbove = readAhead ? 0 : std::numeric_limits<int64_t>::max(),
+                                     .TakeFirstSetAsRead = !plainWays,
                                      .FeedPoolChunks = plainWays ? 0 : 4,
                                      .OneCopyOfKeptLines = !plainWays});
   host.run = &run;
@@ -84,7 +85,7 @@ void ExpectSameBothWays(const std::string& newName, const std::string& oldName, 
   const Listed fed = RunOnce(newName, oldName, s, true);
   const Listed beside = RunOnce(newName, oldName, s, true, true);
   // Read ahead the plainer ways: every text held twice, all chunks on the
-  // reader's own heap.
+  // reader's own heap, the first set taken once the heap is warm.
   const Listed plain = RunOnce(newName, oldName, s, true, false, true);
   EXPECT_FALSE(own.fed) << what;
   if (mustFeed) {

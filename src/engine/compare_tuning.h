@@ -17,6 +17,11 @@ struct CompareTuning {
   // than a page at a time as the set's tables and the matcher take them
   // after; 0: none.
   int32_t WarmHeapPerSetLine = 256;
+  // The first set's lines are copied into its tables as the readers hand
+  // them out, the heap warmed while the next stretch is not there yet,
+  // rather than all of them once the heap is warm and both readers hold
+  // the set.
+  bool TakeFirstSetAsRead = true;
   // Chunks of lines (with their first megabyte of texts) a reader ahead
   // takes from one mapping made for it before it starts, rather than from
   // its own thread's heap: a thread's first allocation makes that heap,

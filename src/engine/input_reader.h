@@ -37,6 +37,9 @@ struct SetFeeds {
   // feeds keep it until that listing is done. Beyond any line when none is.
   int32_t NewListedFrom = INT32_MAX;
   int32_t OldListedFrom = INT32_MAX;
+  // Bytes of heap the reading of the next set faults in while it waits for
+  // the readers (see CompareTuning::WarmHeapPerSetLine); 0: none.
+  std::size_t WarmBytes = 0;
 };
 
 // The next set, from `feeds` when given (Set.LinesPrepared then), else

@@ -165,11 +165,16 @@ void ComparePasses(CompareRun& run) {
   ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
   // Until the readers ahead have read the first set this thread mostly
   // waits: the heap pages its tables and the matcher take next are faulted
-  // in meanwhile, rather than one by one once the set is there.
-  if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0)
-    WarmHeap(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
-                 static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine),
-             [&] { return feeds.NextSetRead(); });
+  // in meanwhile, rather than one by one once the set is there; with
+  // TakeFirstSetAsRead in the waits of the set's reading.
+  if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0) {
+    const std::size_t warm = static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
+                             static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine);
+    if (run.Tuning.TakeFirstSetAsRead)
+      feeds.Reading()->WarmBytes = warm;
+    else
+      WarmHeap(warm, [&] { return feeds.NextSetRead(); });
+  }
   MatchCarry carry;           // what one set's matcher leaves for the next
   ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
@@ -185,6 +190,7 @@ void ComparePasses(CompareRun& run) {
       ReadResumedSet(run, *feeds.Reading(), resumed);
     else
       ReadInput(run, feeds.Reading());
+    if (feeds.Reading() != nullptr) feeds.Reading()->WarmBytes = 0;
     o.Totals.NewLongest = run.NewFile.Longest;
     o.Totals.OldLongest = run.OldFile.Longest;
     if (o.LinesDiffer || o.DpActive) {
