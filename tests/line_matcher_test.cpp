@@ -667,9 +667,11 @@ void RowEnds(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
 // falls inside the New row; then longer rows of them, each followed by
 // lines of its own. New has rows of those texts shorter and longer than
 // Old's, behind lines of their own or right after another row of the same
-// text, with changed lines and Old's following lines. Starts inside a New
-// row meet Old lines on both sides of their own depth in a row, and near
-// the row's end and the window's start.
+// text, with changed lines and Old's following lines, and may end in a row
+// (a gap bridged from inside it is not looked for near the set's end).
+// Starts inside a New row meet Old lines on both sides of their own depth
+// in a row, Old rows that end well before theirs, and lines near the row's
+// end and the window's start.
 void RowsInsideRows(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
   const int32_t texts = 1 + r.Below(3);
   auto text = [](int32_t t) { return t == 0 ? std::string() : "row " + std::to_string(t); };
@@ -686,6 +688,7 @@ void RowsInsideRows(Random& r, int32_t rows, Lines& newLines, Lines& oldLines) {
       newLines.push_back(oldLines.back());
     }
   }
+  if (r.Below(2) == 0) newLines.insert(newLines.end(), static_cast<std::size_t>(10 + r.Below(40)), text(0));
 }
 
 // The first list of a compare of two written files, with these settings.
@@ -894,16 +897,19 @@ TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
 }
 
 // A scan start in a row of one text passes the Old lines deeper inside a
-// row that would give it the same run, and tries those whose run or bridged
-// gap reaches past the row: the same listings as trying every line, on rows
-// of one text ending at different distances from the lines that follow
-// them, and on starts inside New rows (with the starts at a row's first line
-// passing alone as the third way), in whole sets and in sets cut short.
+// row that would give it the same run, and those of a row ending well
+// before its own that give it ever shorter runs, and tries those whose run
+// or bridged gap reaches past the row: the same listings as trying every
+// line, on rows of one text ending at different distances from the lines
+// that follow them, and on starts inside New rows (with the starts at a
+// row's first line passing alone as the third way), in whole sets and in
+// sets cut short.
 TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
   static const TempDir dir;
   CompareTuning trying, passing, rowStarts;
   trying.PassSameRuns = false;
   rowStarts.PassRunsInsideRows = false;
+  rowStarts.PassRunsToRowEnds = false;
   static const char* const kTypes[] = {"Long", "Delta", "Chng"};
   for (int seed = 1; seed <= 2300; ++seed) {
     Random r(static_cast<uint64_t>(seed) + 15000);

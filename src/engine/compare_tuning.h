@@ -67,6 +67,10 @@ struct CompareTuning {
   // So does a start further inside a New row, at the Old lines deeper
   // inside their row than it is in its own.
   bool PassRunsInsideRows = true;
+  // A scan start in a New row also passes the Old lines of a row that ends
+  // well before the New row, which give it ever shorter runs, once one of
+  // them is not listed.
+  bool PassRunsToRowEnds = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

@@ -926,18 +926,30 @@ void LineMatcher<Lines>::RecordRun(int32_t& n, int32_t& o, int32_t& L, int32_t& 
 // run is not listed nothing changes from one such line to the next: they are
 // passed, up to the Old lines whose run or gap would reach the row's end,
 // the window's end or the set's last lines.
+//
+// Where the Old row ends well before the New row, each Old line further on
+// in the row has one pair fewer ahead (up to the row's end) and at most one
+// more behind, and a gap bridged after the run is sought where its New lines
+// are all of the row and its Old lines the same: the run is no longer and
+// reaches less far into New than the one before it. Once one is not listed,
+// the lines up to the row's last are passed, but not the line as deep in its
+// row as n is in its own, where the pairs behind may go on past both rows.
 template <class Lines>
 int32_t LineMatcher<Lines>::PastSameRuns(int32_t n, int32_t recorded, int32_t next) const {
   if (next != recorded + 1) return next;
-  const int32_t b = NewRowBehind(n);
-  if (b != 1 && !(run_.Tuning.PassRunsInsideRows && recorded >= wOldStart_ + b)) return next;
-  if (OldRowBehind(recorded) < b + 1) return next;
+  const int32_t b = NewRowBehind(n), p = OldRowBehind(recorded);
   const int32_t a = NewRowAhead(n);
-  if (a < 2) return next;
   const int32_t rowEnd = recorded + OldRowAhead(recorded);  // the line after the row
-  const int32_t last = MinInt(MinInt(rowEnd, wOldEnd_), run_.Set.OldAt.LineCount + 1) - 1 - a - 6;
-  if (recorded > last || next > last) return next;
-  return last + 1;
+  if ((b == 1 || (run_.Tuning.PassRunsInsideRows && recorded >= wOldStart_ + b)) && p >= b + 1 && a >= 2) {
+    const int32_t last = MinInt(MinInt(rowEnd, wOldEnd_), run_.Set.OldAt.LineCount + 1) - 1 - a - 6;
+    if (recorded <= last && next <= last) return last + 1;
+  }
+  if (run_.Tuning.PassRunsToRowEnds && rowEnd - recorded <= MinInt(a, wNewEnd_ - n) - 7 && rowEnd <= wOldEnd_) {
+    int32_t to = rowEnd - 1;
+    if (p < b) to = MinInt(to, recorded + b - p);
+    if (to > next) return to;
+  }
+  return next;
 }
 
 template <class Lines>
