@@ -172,6 +172,30 @@ TEST(ReadAhead, ListsAsTheSetsOwnReading) {
   }
 }
 
+// A line holding an end-of-file character with bytes after it, as the last
+// line of a set, the first of the next and the file's last: the run ends
+// with the same warning read ahead.
+TEST(ReadAhead, EndOfFileCharacterAtTheEdgesOfASet) {
+  TempDir dir;
+  std::string plain;
+  for (int k = 0; k < 80; ++k) plain += "line " + std::to_string(k) + "\n";
+  const std::string oldName = dir.Write("old.txt", plain);
+  for (const int at : {39, 40, 79}) {
+    std::string text;
+    for (int k = 0; k < 80; ++k)
+      text += "line " + std::to_string(k) + (k == at ? "\x1A" "tail" : "") + (k == 79 && at == 79 ? "" : "\n");
+    const std::string newName = dir.Write("new.txt", text);
+    for (const bool ieof : {false, true}) {
+      FeedCase s;
+      s.listType = "Delta";
+      s.setLines = 40;
+      if (ieof) s.ticks = {"Ieof"};
+      ExpectSameBothWays(newName, oldName, s, true,
+                         "end-of-file character in line " + std::to_string(at + 1) + (ieof ? ", Ieof" : ""));
+    }
+  }
+}
+
 // Files many times longer than the lines held ahead: the readers wait for
 // the sets, and what they hold is handed from set to set.
 TEST(ReadAhead, LongFilesInSmallAndDefaultSets) {

@@ -258,7 +258,8 @@ void LineFeed::ReadAll() {
     Line* at = &chunk->lines[static_cast<std::size_t>(index - chunk->base)];
     ClaimAhead(prefetchW, at + 16);
     Line& L = *new (at) Line{};
-    L.premature = source_.PrematureEof;
+    if (source_.PrematureEof && firstPremature_.load(std::memory_order_relaxed) == INT32_MAX)
+      firstPremature_.store(index, std::memory_order_relaxed);
     TLineEntry& E = L.entry;
     E.Length = static_cast<int16_t>(source_.LineLength);
     const auto length = static_cast<std::size_t>(E.Length);

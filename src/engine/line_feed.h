@@ -11,6 +11,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,8 +34,9 @@ class LineFeed {
     // KeyLength, DpLine and PartDp as the processing of the set leaves them.
     TLineEntry entry;
     uint64_t hash = 0;  // LineTextHash of a line that is not a Dp line, made here off the compare's thread
-    bool premature = false;  // reading it met an end-of-file character with more bytes after
   };
+  // 40 bytes: the pages a reader faults in are most of what reading costs.
+  static_assert(sizeof(Line) == sizeof(TLineEntry) + sizeof(uint64_t));
   // What a line keeps for the Dp options, beside it rather than in it: most
   // runs have none, and their lines then fit on fewer pages.
   struct LineDp {
@@ -106,13 +108,11 @@ class LineFeed {
       }
       take(lines, dp, n, count);
       int32_t longest = F.Longest;
-      bool premature = false;
-      for (int32_t k = 0; k < n; ++k) {
-        longest = longest < lines[k].entry.Length ? lines[k].entry.Length : longest;
-        premature |= lines[k].premature;
-      }
+      for (int32_t k = 0; k < n; ++k) longest = longest < lines[k].entry.Length ? lines[k].entry.Length : longest;
       F.Longest = longest;
-      if (premature) F.PrematureEof = true;
+      // The flag only ever goes on, and lines are handed out from the
+      // start on: a run reaching the first such line holds it.
+      if (firstPremature_.load(std::memory_order_relaxed) < int64_t{F.LinesRead} + n) F.PrematureEof = true;
       F.LineLength = lines[n - 1].entry.Length;
       F.LinesRead += n;
       count += n;
@@ -188,6 +188,9 @@ class LineFeed {
   }
   bool ended_ = false;
   bool endPremature_ = false;
+  // The first line whose reading met an end-of-file character with more
+  // bytes after (INT32_MAX: none yet), set before the line is made readable.
+  std::atomic<int32_t> firstPremature_{INT32_MAX};
   bool stop_ = false;
   std::exception_ptr failure_;
 
