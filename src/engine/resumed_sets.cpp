@@ -235,34 +235,14 @@ void ResumedSets::Begin(int32_t newStart, int32_t oldStart, int32_t limit) {
   }
 }
 
-int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
-  Side& s = isNew ? new_ : old_;
-  // The lines still in the window were taken by an earlier set: the file's
-  // longest line and end-of-file flag have seen them.
-  const int32_t held = s.end > start ? s.end - start : 0;
-  if (held > 0) F.LineLength = s.entry[Index(s, start + held - 1)]->entry.Length;
-  F.LinesRead = start + held;
-  // Each line's first look into the table of texts misses the cache: made
-  // some lines ahead, the misses overlap.
-  constexpr int32_t kAhead = 8;
-  const std::size_t mask = textSlots_.size() - 1;
-  const int32_t count =
-      feed.HandOut(F, held, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp*, int32_t n, int32_t) {
-        for (int32_t k = 0; k < n; ++k) {
-          if (k + kAhead < n) __builtin_prefetch(&textSlots_[(lines[k + kAhead].hash >> 20) & mask]);
-          Enter(s, isNew, &lines[k]);
-        }
-      });
-  s.count = count;
-  return count;
-}
-
 void ResumedSets::SetChainPaired(bool isNew, int32_t head, bool paired) {
   Side& s = isNew ? new_ : old_;
   for (int32_t g = head; g != kNone; g = s.nextSame[Index(s, g)]) s.paired.Set(static_cast<int32_t>(Index(s, g)), paired);
 }
 
-int32_t ResumedSets::Number(const LineFeed::Line& line) {
+// Number and Enter run for every line that enters, on the compare's thread:
+// inline in the loop over the feed's lines, one copy for each side.
+[[gnu::always_inline]] inline int32_t ResumedSets::Number(const LineFeed::Line& line) {
   const TLineEntry& E = line.entry;
   const std::size_t mask = textSlots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(line.hash >> 20) & mask;; i = (i + 1) & mask) {
@@ -318,7 +298,8 @@ void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
   if (head == kNone) SetChainPaired(!isNew, isNew ? T.headOld : T.headNew, false);
 }
 
-void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
+template <bool isNew>
+[[gnu::always_inline]] inline void ResumedSets::Enter(Side& s, const LineFeed::Line* entry) {
   const int32_t line = s.end;
   if (line - s.base >= capacity_) Rebase(s);
   const std::size_t at = Index(s, line);
@@ -353,6 +334,32 @@ void ResumedSets::Enter(Side& s, bool isNew, const LineFeed::Line* entry) {
     if (bucketLast != kNone && bucketLast >= s.start) s.nextBucket[Index(s, bucketLast)] = line;
     bucketLast = line;
   }
+}
+
+template <bool isNew>
+int32_t ResumedSets::TakeLines(TInputFile& F, LineFeed& feed, int32_t held, int32_t limit) {
+  Side& s = isNew ? new_ : old_;
+  // Each line's first look into the table of texts misses the cache: made
+  // some lines ahead, the misses overlap.
+  constexpr int32_t kAhead = 8;
+  const std::size_t mask = textSlots_.size() - 1;
+  return feed.HandOut(F, held, limit, [&](const LineFeed::Line* lines, const LineFeed::LineDp*, int32_t n, int32_t) {
+    for (int32_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) __builtin_prefetch(&textSlots_[(lines[k + kAhead].hash >> 20) & mask]);
+      Enter<isNew>(s, &lines[k]);
+    }
+  });
+}
+
+int32_t ResumedSets::Take(bool isNew, TInputFile& F, LineFeed& feed, int32_t start, int32_t limit) {
+  Side& s = isNew ? new_ : old_;
+  // The lines still in the window were taken by an earlier set: the file's
+  // longest line and end-of-file flag have seen them.
+  const int32_t held = s.end > start ? s.end - start : 0;
+  if (held > 0) F.LineLength = s.entry[Index(s, start + held - 1)]->entry.Length;
+  F.LinesRead = start + held;
+  s.count = isNew ? TakeLines<true>(F, feed, held, limit) : TakeLines<false>(F, feed, held, limit);
+  return s.count;
 }
 
 void ResumedSets::Compact() {

@@ -178,7 +178,10 @@ class ResumedSets {
   void Reset(int32_t limit);
   void Rebase(Side& s);
   void Leave(Side& s, bool isNew, int32_t line);
-  void Enter(Side& s, bool isNew, const LineFeed::Line* entry);
+  template <bool isNew>
+  void Enter(Side& s, const LineFeed::Line* entry);
+  template <bool isNew>
+  int32_t TakeLines(TInputFile& F, LineFeed& feed, int32_t held, int32_t limit);
   int32_t Number(const LineFeed::Line& line);
   // The paired bits of the lines of one side's chain of equal lines from
   // `head` on.
