@@ -901,15 +901,16 @@ TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
 // before its own that give it ever shorter runs, and tries those whose run
 // or bridged gap reaches past the row: the same listings as trying every
 // line, on rows of one text ending at different distances from the lines
-// that follow them, and on starts inside New rows (with the starts at a
-// row's first line passing alone as the third way), in whole sets and in
-// sets cut short.
+// that follow them, and on starts inside New rows (with only the starts at
+// a row's first line passing runs, and every start made one at a time, as
+// the third way), in whole sets and in sets cut short.
 TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
   static const TempDir dir;
   CompareTuning trying, passing, rowStarts;
   trying.PassSameRuns = false;
   rowStarts.PassRunsInsideRows = false;
   rowStarts.PassRunsToRowEnds = false;
+  rowStarts.PassAlikeStarts = false;
   static const char* const kTypes[] = {"Long", "Delta", "Chng"};
   for (int seed = 1; seed <= 2300; ++seed) {
     Random r(static_cast<uint64_t>(seed) + 15000);

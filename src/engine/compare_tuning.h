@@ -71,6 +71,9 @@ struct CompareTuning {
   // well before the New row, which give it ever shorter runs, once one of
   // them is not listed.
   bool PassRunsToRowEnds = true;
+  // A later sweep's scan starts along a New row that all settle their line,
+  // or all give one unlisted pair, are made in one pass.
+  bool PassAlikeStarts = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

@@ -305,6 +305,10 @@ class LineMatcher {
   // whose run was not listed: `next`, or the first line past those that
   // would give n the same run.
   int32_t PastSameRuns(int32_t n, int32_t recorded, int32_t next) const;
+  // After a later sweep's scan start n whose candidate moved to `moved`
+  // and which went on to n + 1: the next start, past the lines below n that
+  // would start the same way.
+  int32_t PastAlikeStarts(int32_t n, int32_t moved);
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
   void ApplyRuns();
@@ -776,6 +780,7 @@ void LineMatcher<Lines>::ScanWindow() {
   int32_t quietBackOff = 1, untilQuietCheck = 1;
   bool passSameRuns = run_.Tuning.PassSameRuns && classesBuilt_;
   if constexpr (!kResumed) passSameRuns = passSameRuns && !newMayHaveDp_ && !oldMayHaveDp_;
+  const bool passStarts = passSameRuns && !firstSweep_ && run_.Tuning.PassAlikeStarts;
   int32_t n = wNewStart_;
   while (n < wNewEnd_) {
     if (mayEndEarly && list_.Count == 9 && --untilEarlyCheck <= 0) {
@@ -822,6 +827,7 @@ void LineMatcher<Lines>::ScanWindow() {
       o = O_[o].SameTextLink;
       N_[n].Partner = o;
     }
+    const int32_t moved = o;
     if (o == 0 || o >= wOldEnd_) {
       N_[n].Settled = true;
       NoteCandidate(n);
@@ -861,9 +867,51 @@ void LineMatcher<Lines>::ScanWindow() {
       }
       if (L > 0) RecordRun(n, o, L, n1, o1);
     }
+    if (passStarts && restart_ == n + 1) restart_ = PastAlikeStarts(n, moved);
     n = restart_;
     while (N_[n].Settled) n = NextN(n);
   }
+}
+
+// The lines of a New row below start n share its chain of equal Old lines,
+// so their candidates move to the same line `moved` as n's did (the
+// window's Old start only moves on, and a candidate is never moved past the
+// first line of its chain from there). A start whose candidate lies beyond
+// the window settles its line whatever the lines around it are: so do the
+// rest of the row's. A start whose candidate is alone in its Old row (or
+// has the window's Old start just above it), with the list full, pairs one
+// line with no pair behind it and, while the New row goes on below it, none
+// ahead: a run of one pair, not listed, which stops the start. Those starts
+// are made here in one pass, each leaving its line as the scan would;
+// returns the next start.
+template <class Lines>
+int32_t LineMatcher<Lines>::PastAlikeStarts(int32_t n, int32_t moved) {
+  const int32_t rowEnd = n + NewRowAhead(n);  // the line after the row
+  const bool settle = moved == 0 || moved >= wOldEnd_;
+  int32_t end;
+  if (settle) {
+    end = MinInt(rowEnd, wNewEnd_);
+  } else {
+    if (Threshold() < 1 || !(OldRowAhead(moved) == 1 || moved + 1 >= wOldEnd_) ||
+        !(OldRowBehind(moved) == 1 || moved <= wOldStart_ + 1))
+      return n + 1;
+    end = MinInt(rowEnd - 1, wNewEnd_);  // the row's last line has other lines below it
+  }
+  int32_t m = n + 1;
+  for (; m < end; ++m) {
+    if (N_[m].Settled) continue;  // passed by the scan
+    if (N_[m].Matched) break;
+    const int32_t candidate = N_[m].Partner;
+    if ((candidate < wOldStart_ && candidate != 0 ? moved : candidate) != moved) break;
+    N_[m].Partner = moved;
+    if (settle) {
+      N_[m].Settled = true;
+      NoteCandidate(m);
+    } else if (candidate != moved) {
+      NoteCandidate(m);
+    }
+  }
+  return m;
 }
 
 template <class Lines>
