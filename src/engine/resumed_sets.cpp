@@ -207,22 +207,35 @@ void ResumedSets::Reset(int32_t limit) {
   holding_ = false;
 }
 
+template <bool isNew>
+void ResumedSets::LeaveBefore(int32_t start) {
+  Side& s = isNew ? new_ : old_;
+  const int32_t to = MinInt(start, s.end);
+  for (int32_t line = s.start; line < to; ++line) {
+    const std::size_t at = Index(s, line);
+    Text& T = texts_[static_cast<std::size_t>(s.id[at])];
+    int32_t& head = isNew ? T.headNew : T.headOld;
+    if (head != line) continue;
+    head = s.nextSame[at];
+    // The side's last line of the text gone: the other side's lines of it
+    // can no longer be paired.
+    if (head == kNone) SetChainPaired(!isNew, isNew ? T.headOld : T.headNew, false);
+  }
+  s.start = start;
+  if (s.end <= s.start) {
+    s.end = s.start;
+    s.base = s.start;
+  }
+}
+
 void ResumedSets::Begin(int32_t newStart, int32_t oldStart, int32_t limit) {
   // Sets only move on, and a run keeps its set size: anything else starts
   // the window afresh.
   if (limit != limit_ || newStart < new_.start || oldStart < old_.start) Reset(limit);
   holding_ = false;
-  int32_t entering = 0;
-  for (auto [s, isNew, start] : {std::tuple{&new_, true, newStart}, std::tuple{&old_, false, oldStart}}) {
-    const int32_t to = MinInt(start, s->end);
-    for (int32_t g = s->start; g < to; ++g) Leave(*s, isNew, g);
-    s->start = start;
-    if (s->end <= s->start) {
-      s->end = s->start;
-      s->base = s->start;
-    }
-    entering += limit - (s->end - s->start);
-  }
+  LeaveBefore<true>(newStart);
+  LeaveBefore<false>(oldStart);
+  const int32_t entering = 2 * limit - (new_.end - new_.start) - (old_.end - old_.start);
   // The window holds at most a set's lines a side and as many enter: with
   // eight slots a line of the set size, those still in it and those to
   // come fill half the table at the most. Texts whose lines have all left
@@ -287,16 +300,6 @@ void ResumedSets::Rebase(Side& s) {
   s.base = s.start;
 }
 
-void ResumedSets::Leave(Side& s, bool isNew, int32_t line) {
-  const std::size_t at = Index(s, line);
-  Text& T = texts_[static_cast<std::size_t>(s.id[at])];
-  int32_t& head = isNew ? T.headNew : T.headOld;
-  if (head != line) return;
-  head = s.nextSame[at];
-  // The side's last line of the text gone: the other side's lines of it
-  // can no longer be paired.
-  if (head == kNone) SetChainPaired(!isNew, isNew ? T.headOld : T.headNew, false);
-}
 
 template <bool isNew>
 [[gnu::always_inline]] inline void ResumedSets::Enter(Side& s, const LineFeed::Line* entry) {

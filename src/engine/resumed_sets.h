@@ -177,7 +177,9 @@ class ResumedSets {
   }
   void Reset(int32_t limit);
   void Rebase(Side& s);
-  void Leave(Side& s, bool isNew, int32_t line);
+  // The lines of one side before `start` leave the window.
+  template <bool isNew>
+  void LeaveBefore(int32_t start);
   template <bool isNew>
   void Enter(Side& s, const LineFeed::Line* entry);
   template <bool isNew>
