@@ -911,6 +911,7 @@ TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
   rowStarts.PassRunsInsideRows = false;
   rowStarts.PassRunsToRowEnds = false;
   rowStarts.PassAlikeStarts = false;
+  rowStarts.PassStartsOverOldRows = false;
   static const char* const kTypes[] = {"Long", "Delta", "Chng"};
   for (int seed = 1; seed <= 2300; ++seed) {
     Random r(static_cast<uint64_t>(seed) + 15000);

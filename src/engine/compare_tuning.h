@@ -74,6 +74,9 @@ struct CompareTuning {
   // A later sweep's scan starts along a New row that all settle their line,
   // or all give one unlisted pair, are made in one pass.
   bool PassAlikeStarts = true;
+  // So are the starts r lines apart along a New row whose candidate begins
+  // an Old row of r lines, which all give runs of r pairs.
+  bool PassStartsOverOldRows = true;
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;

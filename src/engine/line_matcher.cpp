@@ -305,9 +305,8 @@ class LineMatcher {
   // whose run was not listed: `next`, or the first line past those that
   // would give n the same run.
   int32_t PastSameRuns(int32_t n, int32_t recorded, int32_t next) const;
-  // After a later sweep's scan start n whose candidate moved to `moved`
-  // and which went on to n + 1: the next start, past the lines below n that
-  // would start the same way.
+  // After a later sweep's scan start n whose candidate moved to `moved`:
+  // the next start, past the lines below n that would start the same way.
   int32_t PastAlikeStarts(int32_t n, int32_t moved);
   bool BridgeGap(int32_t& n, int32_t& o) const;
   bool BucketsCrowded(int32_t oldEnd) const;
@@ -867,7 +866,7 @@ void LineMatcher<Lines>::ScanWindow() {
       }
       if (L > 0) RecordRun(n, o, L, n1, o1);
     }
-    if (passStarts && restart_ == n + 1) restart_ = PastAlikeStarts(n, moved);
+    if (passStarts) restart_ = PastAlikeStarts(n, moved);
     n = restart_;
     while (N_[n].Settled) n = NextN(n);
   }
@@ -881,25 +880,37 @@ void LineMatcher<Lines>::ScanWindow() {
 // rest of the row's. A start whose candidate is alone in its Old row (or
 // has the window's Old start just above it), with the list full, pairs one
 // line with no pair behind it and, while the New row goes on below it, none
-// ahead: a run of one pair, not listed, which stops the start. Those starts
-// are made here in one pass, each leaving its line as the scan would;
-// returns the next start.
+// ahead: a run of one pair, not listed, which stops the start. Where the
+// candidate begins an Old row of r lines below the window's Old start and
+// inside the window, a start more than r lines into the New row and more
+// than r above its end gives a run of r pairs at each line of the Old row
+// (the pairs ahead up to the row's end, those behind back to its start) and
+// the next start is r lines on. Those starts are made here in one pass,
+// each leaving its line as the scan would; returns the next start.
 template <class Lines>
 int32_t LineMatcher<Lines>::PastAlikeStarts(int32_t n, int32_t moved) {
   const int32_t rowEnd = n + NewRowAhead(n);  // the line after the row
   const bool settle = moved == 0 || moved >= wOldEnd_;
-  int32_t end;
-  if (settle) {
-    end = MinInt(rowEnd, wNewEnd_);
-  } else {
-    if (Threshold() < 1 || !(OldRowAhead(moved) == 1 || moved + 1 >= wOldEnd_) ||
-        !(OldRowBehind(moved) == 1 || moved <= wOldStart_ + 1))
-      return n + 1;
-    end = MinInt(rowEnd - 1, wNewEnd_);  // the row's last line has other lines below it
+  int32_t stride = 1;
+  if (!settle) {
+    const int32_t p = OldRowBehind(moved), q = OldRowAhead(moved);
+    if (q == 1 && (p == 1 || moved <= wOldStart_ + 1))
+      stride = 1;
+    else if (p == 1 && run_.Tuning.PassStartsOverOldRows && moved > wOldStart_ && moved + q <= wOldEnd_)
+      stride = q;
+    else
+      return restart_;
+    if (Threshold() < stride) return restart_;
   }
-  int32_t m = n + 1;
-  for (; m < end; ++m) {
-    if (N_[m].Settled) continue;  // passed by the scan
+  if (restart_ != n + stride) return restart_;
+  // A run of r pairs ahead from m needs more than r lines of the row from m.
+  const int32_t end = settle ? MinInt(rowEnd, wNewEnd_) : MinInt(rowEnd - stride, wNewEnd_ - stride + 1);
+  int32_t m = n + stride;
+  for (; m < end; m += stride) {
+    if (N_[m].Settled) {
+      if (stride == 1) continue;  // passed by the scan
+      break;
+    }
     if (N_[m].Matched) break;
     const int32_t candidate = N_[m].Partner;
     if ((candidate < wOldStart_ && candidate != 0 ? moved : candidate) != moved) break;
