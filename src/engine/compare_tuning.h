@@ -22,6 +22,9 @@ struct CompareTuning {
   // rather than all of them once the heap is warm and both readers hold
   // the set.
   bool TakeFirstSetAsRead = true;
+  // With TakeFirstSetAsRead, a reader that has read all of its file without
+  // waiting for a set goes on faulting in the heap the compare takes next.
+  bool ReadersWarmHeap = true;
   // Chunks of lines (with their first megabyte of texts) a reader ahead
   // takes from one mapping made for it before it starts, rather than from
   // its own thread's heap: a thread's first allocation makes that heap,

@@ -554,37 +554,22 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
   });
 }
 
-// Heap faulted in while the reading waits for the readers, and given back
-// once the set is read: the set's matching then finds its pages there
-// rather than faulting them in one by one (see WarmHeap).
-class HeapWarming {
- public:
-  explicit HeapWarming(std::size_t bytes) : at_(bytes > 0 ? static_cast<char*>(std::malloc(bytes)) : nullptr) {
-    bytes_ = at_ != nullptr ? bytes : 0;
-  }
-  ~HeapWarming() { std::free(at_); }
-  HeapWarming(const HeapWarming&) = delete;
-  HeapWarming& operator=(const HeapWarming&) = delete;
-  // Faults in the next 64 KiB (about 20 us here); false once all is in.
-  bool Step() {
-    if (done_ >= bytes_) return false;
-    auto* bytes = static_cast<volatile char*>(at_);
-    for (const std::size_t end = MinSize(bytes_, done_ + kStep); done_ < end; done_ += 4096) bytes[done_] = 0;
-    return true;
-  }
-
- private:
-  static std::size_t MinSize(std::size_t a, std::size_t b) { return a < b ? a : b; }
-  static constexpr std::size_t kStep = 64 * 1024;
-  char* at_;
-  std::size_t bytes_ = 0;
-  std::size_t done_ = 0;
-};
+// Faults in the next piece of the compare's heap to warm, a byte written
+// to each page; false once all is handed out.
+bool WarmStep(HeapToWarm* warm) {
+  if (warm == nullptr) return false;
+  const std::size_t from = warm->next.fetch_add(HeapToWarm::kPiece, std::memory_order_relaxed);
+  if (from >= warm->bytes) return false;
+  auto* bytes = static_cast<volatile char*>(warm->at);
+  const std::size_t end = std::min(warm->bytes, from + HeapToWarm::kPiece);
+  for (std::size_t k = from; k < end; k += 4096) bytes[k] = 0;
+  return true;
+}
 
 // The set from both feeds. The alternating reading compares each pair of
 // lines as it goes, until one differs; a file that ends within the set
 // counts as a difference too.
-void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, HeapWarming& warming, int32_t& j, int32_t& i) {
+void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, int32_t& j, int32_t& i) {
   TCompareOptions& o = run.Opt;
   TInputFile& NF = run.NewFile;
   TInputFile& OF = run.OldFile;
@@ -602,7 +587,7 @@ void ReadSetFromFeeds(CompareRun& run, const SetFeeds& feeds, HeapWarming& warmi
     const int32_t oldUpTo = i + MinInt(kStretch, limit - i);
     const bool newHeld = newOpen && feeds.New->Holds(int64_t{NF.LinesRead} + (newUpTo - j));
     const bool oldHeld = oldOpen && feeds.Old->Holds(int64_t{OF.LinesRead} + (oldUpTo - i));
-    if (!newHeld && !oldHeld && warming.Step()) continue;
+    if (!newHeld && !oldHeld && WarmStep(feeds.Warm)) continue;
     if (newOpen && (newHeld || !oldHeld)) {
       j = TakeFedLines(NF, *feeds.New, run.Set.NewLineTable, states ? &run.Set.NewDpBefore : nullptr,
                        states ? &run.Set.NewBlanked : nullptr, j, newUpTo, limit);
@@ -698,8 +683,7 @@ void ReadInput(CompareRun& run, const SetFeeds* feeds) {
   int32_t j = 0;  // New lines stored
   int32_t i = 0;  // Old lines stored
   if (fed) {
-    HeapWarming warming(feeds->WarmBytes);
-    ReadSetFromFeeds(run, *feeds, warming, j, i);
+    ReadSetFromFeeds(run, *feeds, j, i);
     ClearTableFrom(run.Set.NewLineTable, j + 1, usedNew);
     ClearTableFrom(run.Set.OldLineTable, i + 1, usedOld);
   } else if (ReadWholeFilesApart(run)) {

@@ -9,6 +9,8 @@
 
 namespace lintrova {
 
+struct HeapToWarm;
+
 // Opens F.FileName (or standard input, when F.FromStandardInput) for reading. A directory fails with EISDIR; a pipe or
 // device is copied once into a private temporary file. Returns 0 or the
 // system error number.
@@ -37,9 +39,9 @@ struct SetFeeds {
   // feeds keep it until that listing is done. Beyond any line when none is.
   int32_t NewListedFrom = INT32_MAX;
   int32_t OldListedFrom = INT32_MAX;
-  // Bytes of heap the reading of the next set faults in while it waits for
-  // the readers (see CompareTuning::WarmHeapPerSetLine); 0: none.
-  std::size_t WarmBytes = 0;
+  // Heap the reading of the next set faults in while it waits for the
+  // readers (see CompareTuning::WarmHeapPerSetLine); null: none.
+  HeapToWarm* Warm = nullptr;
 };
 
 // The next set, from `feeds` when given (Set.LinesPrepared then), else

@@ -25,6 +25,11 @@
 #include "engine/dp_filters.h"
 #include "engine/input_reader.h"
 
+// Older C library headers lack it; a kernel without it refuses it.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace lintrova {
 
 static_assert(std::is_trivially_destructible_v<LineFeed::Line>, "chunks end their lines without destroying them");
@@ -124,8 +129,14 @@ inline void ClaimAhead(bool prefetchW, const void* p) {
 }  // namespace
 
 LineFeed::LineFeed(const TCompareOptions& o, const CompareTuning& tuning, int handle, int32_t ahead, int64_t fromOffset,
-                   int32_t fromLine)
-    : opt_(o), oneCopy_(tuning.OneCopyOfKeptLines), ahead_(std::max(ahead, 2 * kChunkLines)), fromLine_(fromLine), produced_(fromLine), releasedBelow_(fromLine) {
+                   int32_t fromLine, HeapToWarm* warm)
+    : opt_(o),
+      oneCopy_(tuning.OneCopyOfKeptLines),
+      ahead_(std::max(ahead, 2 * kChunkLines)),
+      fromLine_(fromLine),
+      warm_(warm),
+      produced_(fromLine),
+      releasedBelow_(fromLine) {
   source_.Handle = handle;
   source_.BufFileOffset = fromOffset;
   // Whatever the reader of a small file stores is made here, on the thread
@@ -200,6 +211,7 @@ void LineFeed::Produce() {
 LineFeed::Chunk* LineFeed::NextChunk(int32_t base) {
   std::unique_lock<std::mutex> lock(mutex_);
   waitingFor_ = base;
+  if (!stop_ && !MayStart(base)) waited_ = true;
   cv_.wait(lock, [&] { return stop_ || MayStart(base); });
   waitingFor_ = -1;
   if (stop_) return nullptr;
@@ -253,6 +265,7 @@ void LineFeed::ReadAll() {
     ReadLineWith(source_, false, o.Ieof);
     if (source_.AtEof) {
       Publish(index, true);
+      if (warm_ != nullptr && !waited_) WarmRest();
       return;
     }
     Line* at = &chunk->lines[static_cast<std::size_t>(index - chunk->base)];
@@ -307,6 +320,24 @@ void LineFeed::ReadAll() {
     if (!E.DpLine) L.hash = LineTextHash(E);
     ++index;
     if (index % kPublishEvery == 0) Publish(index, false);
+  }
+}
+
+// With all of a small file read, this thread would only end: while the
+// compare goes on with the first set, it faults in the heap the compare
+// takes next, rather than the compare doing it one page at a time. A read
+// of the feed's end by the compare does not wait for this.
+void LineFeed::WarmRest() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+    }
+    const std::size_t from = warm_->next.fetch_add(HeapToWarm::kPiece, std::memory_order_relaxed);
+    if (from >= warm_->bytes) return;
+    const std::size_t n = std::min(HeapToWarm::kPiece, warm_->bytes - from);
+    // Gone already, or a kernel without it: nothing more to do.
+    if (madvise(warm_->at + from, n, MADV_POPULATE_WRITE) != 0) return;
   }
 }
 

@@ -26,6 +26,21 @@
 
 namespace lintrova {
 
+// Heap the compare thread takes next: a block it allocated before the
+// readers started and gave back once its first set was read, so that what
+// it allocates after that lies in it. Its pages are faulted in a
+// piece at a time, the pieces handed out by `next`: by the compare thread
+// while it waits for the first set's lines (writing a byte to each page of
+// the block it still holds), and by the readers of small files once they
+// have read all of them (asking the kernel for the pages, which leaves the
+// bytes of pages in use as they are).
+struct HeapToWarm {
+  static constexpr std::size_t kPiece = 64 * 1024;  // about 20 us of faults here
+  char* at = nullptr;  // page-aligned
+  std::size_t bytes = 0;
+  std::atomic<std::size_t> next{0};
+};
+
 class LineFeed {
  public:
   struct Line {
@@ -50,8 +65,11 @@ class LineFeed {
   // is not carried up to there). `ahead` bounds how many lines past the last
   // Release point are held. Throws std::system_error when no thread can be
   // started.
+  // With `warm`, a reader that reads all of the file without waiting for
+  // room then faults in what is left of it (the caller's until the feed
+  // ends).
   LineFeed(const TCompareOptions& o, const CompareTuning& tuning, int handle, int32_t ahead, int64_t fromOffset = 0,
-           int32_t fromLine = 0);
+           int32_t fromLine = 0, HeapToWarm* warm = nullptr);
   ~LineFeed();
   LineFeed(const LineFeed&) = delete;
   LineFeed& operator=(const LineFeed&) = delete;
@@ -167,12 +185,15 @@ class LineFeed {
   Chunk* NextChunk(int32_t base);
   void Publish(int32_t count, bool ended);
   void MapPool(int32_t chunks, int64_t fromOffset);
+  void WarmRest();
 
   TCompareOptions opt_;
   bool oneCopy_;  // CompareTuning::OneCopyOfKeptLines
   TInputFile source_;
   int32_t ahead_;
   int32_t fromLine_;
+  HeapToWarm* warm_;
+  bool waited_ = false;  // the reader waited for room (reader's thread only)
 
   std::mutex mutex_;
   std::condition_variable cv_;

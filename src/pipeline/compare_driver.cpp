@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,6 +103,14 @@ class Feeds {
   // Reading from line NextStartSkip, at byte `from` of both files.
   Feeds(CompareRun& run, int64_t from) : run_(run) {
     if (!FeedSuits(run, from)) return;
+    // Until the readers ahead have read the first set the compare mostly
+    // waits: the heap pages its tables and the matcher take next are
+    // faulted in meanwhile, rather than one by one once the set is there.
+    const CompareTuning& t = run.Tuning;
+    if (t.WarmHeapPerSetLine > 0 && t.TakeFirstSetAsRead)
+      HoldWarm(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
+               static_cast<std::size_t>(t.WarmHeapPerSetLine));
+    HeapToWarm* readersWarm = warm_.at != nullptr && t.ReadersWarmHeap ? &warm_ : nullptr;
     // Room for the set being compared, the lines it hands on, and a set more,
     // and for the sets before it that are still being listed beside.
     // (A set size near the largest number takes the whole file.)
@@ -109,21 +118,38 @@ class Feeds {
     const int64_t wanted = sets * static_cast<int64_t>(run.SetLimit()) + 2 * LineFeed::kChunkLines;
     const auto ahead = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     try {
-      new_ = std::make_unique<LineFeed>(run.Opt, run.Tuning, run.NewFile.Handle, ahead, from, run.NewFile.NextStartSkip);
-      old_ = std::make_unique<LineFeed>(run.Opt, run.Tuning, run.OldFile.Handle, ahead, from, run.OldFile.NextStartSkip);
+      new_ = std::make_unique<LineFeed>(run.Opt, t, run.NewFile.Handle, ahead, from, run.NewFile.NextStartSkip,
+                                        readersWarm);
+      old_ = std::make_unique<LineFeed>(run.Opt, t, run.OldFile.Handle, ahead, from, run.OldFile.NextStartSkip,
+                                        readersWarm);
     } catch (const std::system_error&) {
       new_.reset();  // no thread to be had: the sets read the files themselves
+      FirstSetRead();
       return;
     }
     feeds_.New = new_.get();
     feeds_.Old = old_.get();
+    feeds_.Warm = warm_.at != nullptr ? &warm_ : nullptr;
   }
-  ~Feeds() { run_.Set.LinesPrepared = false; }
+  ~Feeds() {
+    run_.Set.LinesPrepared = false;
+    new_.reset();
+    old_.reset();
+    std::free(block_);
+  }
   Feeds(const Feeds&) = delete;
   Feeds& operator=(const Feeds&) = delete;
 
   // What the sets are read from; null when they read the files themselves.
   SetFeeds* Reading() { return feeds_.New != nullptr ? &feeds_ : nullptr; }
+  // The first set is in its tables: the block it warmed goes back to the
+  // heap for what the compare allocates next (the readers may still fault
+  // in its pages, leaving what is written there as it is).
+  void FirstSetRead() {
+    feeds_.Warm = nullptr;
+    std::free(block_);
+    block_ = nullptr;
+  }
   // Whether both readers hold the lines of the set to be read next.
   bool NextSetRead() const {
     const int64_t most = run_.SetLimit();
@@ -131,7 +157,23 @@ class Feeds {
   }
 
  private:
+  // Allocated before the readers start; what the compare allocates once
+  // the first set is read (the matcher's arrays, the sliding window's
+  // tables) takes the block's place.
+  void HoldWarm(std::size_t bytes) {
+    block_ = static_cast<char*>(std::malloc(bytes));
+    if (block_ == nullptr) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block_) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(block_) + bytes) & ~(kPage - 1);
+    if (to <= from) return;
+    warm_.at = reinterpret_cast<char*>(from);
+    warm_.bytes = to - from;
+  }
+
   CompareRun& run_;
+  char* block_ = nullptr;
+  HeapToWarm warm_;  // outlives the readers
   std::unique_ptr<LineFeed> new_, old_;
   SetFeeds feeds_;
 };
@@ -163,18 +205,12 @@ void ComparePasses(CompareRun& run) {
   bool begun = PassEqualSets(run, pass, from);
   Feeds feeds(run, from);
   ListingBeside beside(run, feeds.Reading());  // ended before the feeds, whose texts it lists
-  // Until the readers ahead have read the first set this thread mostly
-  // waits: the heap pages its tables and the matcher take next are faulted
-  // in meanwhile, rather than one by one once the set is there; with
-  // TakeFirstSetAsRead in the waits of the set's reading.
-  if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0) {
-    const std::size_t warm = static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
-                             static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine);
-    if (run.Tuning.TakeFirstSetAsRead)
-      feeds.Reading()->WarmBytes = warm;
-    else
-      WarmHeap(warm, [&] { return feeds.NextSetRead(); });
-  }
+  // The heap warmed before the first set is taken, all of it once both
+  // readers hold it; see Feeds for the other way.
+  if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0 && !run.Tuning.TakeFirstSetAsRead)
+    WarmHeap(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
+                 static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine),
+             [&] { return feeds.NextSetRead(); });
   MatchCarry carry;           // what one set's matcher leaves for the next
   ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
@@ -190,7 +226,7 @@ void ComparePasses(CompareRun& run) {
       ReadResumedSet(run, *feeds.Reading(), resumed);
     else
       ReadInput(run, feeds.Reading());
-    if (feeds.Reading() != nullptr) feeds.Reading()->WarmBytes = 0;
+    if (feeds.Reading() != nullptr) feeds.FirstSetRead();
     o.Totals.NewLongest = run.NewFile.Longest;
     o.Totals.OldLongest = run.OldFile.Longest;
     if (o.LinesDiffer || o.DpActive) {
