@@ -13,10 +13,13 @@ struct CompareTuning {
   // rather than by readers running ahead of them.
   int64_t FeedAbove = 256 * 1024;
   // Bytes of heap per line of a set (at most 32768 lines' worth) that the
-  // compare faults in while the readers ahead read the first set, rather
-  // than a page at a time as the set's tables and the matcher take them
-  // after; 0: none.
-  int32_t WarmHeapPerSetLine = 256;
+  // compare faults in while the readers ahead read the first set (and the
+  // readers of small files once done, ReadersWarmHeap), rather than a page
+  // at a time as the set's tables and the matcher take them after; 0: none.
+  // 256 was best when only the compare warmed; with the readers' help more
+  // of what the later sets take is warm (512 gave the readers' faults time
+  // to get in the compare's way).
+  int32_t WarmHeapPerSetLine = 320;
   // The first set's lines are copied into its tables as the readers hand
   // them out, the heap warmed while the next stretch is not there yet,
   // rather than all of them once the heap is warm and both readers hold
