@@ -809,6 +809,8 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
     for (const char* t : kTicks)
       if (r.Below(4) == 0) ticks.emplace_back(t);
     const bool beside = r.Below(2) == 0;
+    // The last set's matcher with the window's arrays freed or kept.
+    sliding.ReleaseWindowAtLastSet = seed % 2 == 0;
     std::vector<std::string> list1[2], list2[2], statuses[2];
     for (int way = 0; way < 2; ++way) {
       FakeHost host;

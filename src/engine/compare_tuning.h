@@ -89,6 +89,10 @@ struct CompareTuning {
   // A set read again after a cut short is taken through a window of lines
   // that slides with the sets (ResumedSets), not built anew.
   bool ResumeCutSets = true;
+  // The window's arrays are freed once the last set, delivered as read,
+  // has found its equal lines there, so that its matcher's arrays take
+  // their pages rather than fresh ones.
+  bool ReleaseWindowAtLastSet = true;
   // The moved-line search passes the short stretches of a chain of equal
   // lines in one step.
   bool PassShortStretches = true;

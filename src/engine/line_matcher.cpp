@@ -517,6 +517,7 @@ void LineMatcher<Lines>::Setup() {
       // A set the window delivered as read: its texts are numbered there.
       if (resumed_ != nullptr && newCount_ >= 1 && oldCount_ >= 1) {
         resumed_->FindEqualLines(N_, equal, oldFirst_);
+        if (run_.Tuning.ReleaseWindowAtLastSet) resumed_->Release();
         carried = true;
       }
     }

@@ -458,6 +458,22 @@ void ResumedSets::FindEqualLines(std::vector<TLineEntry>& N, EqualOldLines& equa
   }
 }
 
+void ResumedSets::Release() {
+  for (Side* s : {&new_, &old_}) *s = Side{};
+  std::vector<Text>().swap(texts_);
+  std::vector<int32_t>().swap(textSlots_);
+  std::vector<int32_t>().swap(lastInBucket_);
+  for (LazyLines* lines : {&newLines_, &oldLines_}) {
+    lines->entries_.reset();
+    lines->stamp_.reset();
+    lines->entryCount_ = 0;
+    lines->count_ = lines->cleared_ = 0;
+  }
+  limit_ = 0;  // the next Begin resets
+  holding_ = false;
+  oldStretchMost_ = -1;
+}
+
 void ResumedSets::Deliver(CompareRun& run) {
   for (auto [lines, table, count] : {std::tuple{&newLines_, &run.Set.NewLineTable, run.Set.NewAt.LineCount},
                                      std::tuple{&oldLines_, &run.Set.OldLineTable, run.Set.OldAt.LineCount}}) {

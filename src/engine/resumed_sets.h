@@ -140,6 +140,10 @@ class ResumedSets {
   // equal Old line of each New line (left in its Partner) would give,
   // from the texts' numbers: no line is looked up again.
   void FindEqualLines(std::vector<TLineEntry>& N, EqualOldLines& equal, std::vector<int32_t>& first) const;
+  // Frees the window's arrays once the last set has taken what it needs
+  // from them: that set's matcher then finds pages already faulted in. A
+  // set after it would start the window afresh.
+  void Release();
 
  private:
   friend class LazyLines;
