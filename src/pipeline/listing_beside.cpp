@@ -160,10 +160,12 @@ void ListingStage::Take(CompareRun& from) {
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   // The set comes here whole; the one that goes back is the set this step
-  // was done with, its tables cleared for the next reading.
+  // was done with, its tables cleared for the next reading. They are
+  // cleared once this step is at work: nothing here reads them any more,
+  // and a step waiting for its next set (the walk, behind the pre-pass at
+  // the end of a run) would otherwise wait for the clearing too.
   std::swap(l.Set, from.Set);
-  ClearTable(from.Set.NewLineTable, usedNew_);
-  ClearTable(from.Set.OldLineTable, usedOld_);
+  const int32_t backNew = usedNew_, backOld = usedOld_;
   usedNew_ = l.Set.NewAt.StoredCount;
   usedOld_ = l.Set.OldAt.StoredCount;
   taken_ = true;
@@ -173,6 +175,8 @@ void ListingStage::Take(CompareRun& from) {
     busy_ = true;
   }
   cv_.notify_all();
+  ClearTable(from.Set.NewLineTable, backNew);
+  ClearTable(from.Set.OldLineTable, backOld);
 }
 
 void ListingStage::HandOn() {
