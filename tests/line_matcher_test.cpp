@@ -726,6 +726,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   walk.PassSameRuns = false;
   table.TextTableAbove = 0;
   table.CarryTextsAcrossSets = false;
+  table.LinkChainsInLineOrder = false;
   for (CompareTuning* t : {&walk, &table, &carried}) t->ResumeCutSets = false;
   for (CompareTuning* t : {&walk, &table, &carried, &resumed}) t->FeedAbove = 0;
   auto check = [&](const Lines& newLines, const Lines& oldLines, int32_t setLines, bool fmvl, const std::string& what) {
@@ -779,6 +780,7 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
   anew.FindAnchorsByBits = false;
   anew.LeaveCandidateMoves = false;
   anew.PassSameRuns = false;
+  anew.LinkChainsInLineOrder = false;
   for (CompareTuning* t : {&anew, &sliding}) t->FeedAbove = 0;
   static const char* const kTypes[] = {"Long", "Delta", "Chng", "Ovsum"};
   static const char* const kTicks[] = {"Icas", "Rovr", "Sbsl", "Noss", "Lorl"};

@@ -52,6 +52,10 @@ struct CompareTuning {
   // A set read again after a cut takes the numbers of its texts from the
   // set before (MatchCarry) instead of finding its equal lines anew.
   bool CarryTextsAcrossSets = true;
+  // Where a set's equal lines come from the table of texts, the carried
+  // numbers or the window, the chains of equal Old lines are linked and the
+  // classes given in one pass in line order rather than chain by chain.
+  bool LinkChainsInLineOrder = true;
   // The sets at the start of a run whose bytes are the same in both files
   // are compared in large blocks and their lines only counted, where such a
   // set is not listed line by line (equal_start.h).

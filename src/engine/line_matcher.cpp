@@ -364,6 +364,9 @@ class LineMatcher {
   bool classesBuilt_ = false;
   // The walk gave the lines their classes as it linked the chains.
   bool classesLinked_ = false;
+  // The classes were given in the pass that linked the chains in line
+  // order; the chain index is still to be made.
+  bool classesAssigned_ = false;
   // Whether the set may hold Dp lines; the setup's passes find out.
   bool newMayHaveDp_ = true, oldMayHaveDp_ = true;
   std::vector<int32_t> newClass_, oldClass_;
@@ -399,7 +402,7 @@ class LineMatcher {
 template <class Lines>
 void LineMatcher<Lines>::BuildClasses() {
   if (!classesLinked_) {
-    AssignClasses();
+    if (!classesAssigned_) AssignClasses();
     chains_.Build(oldClass_, oldCount_);
   }
   classesBuilt_ = true;
@@ -552,6 +555,13 @@ void LineMatcher<Lines>::Setup() {
       StartClasses();
       chains_.Start(oldCount_);
     }
+    // Without the walk every Old line knows the lowest line of its text
+    // (oldFirst_), which names its chain: a chain is linked where a New
+    // line's lowest equal line is that line, so the New lines mark the
+    // chains and one pass in line order links them and gives the classes,
+    // rather than a walk along each chain and a pass for the classes.
+    classesAssigned_ = !walk && run_.Tuning.LinkChainsInLineOrder && newCount_ >= 1 && oldCount_ >= 1;
+    if (classesAssigned_) StartClasses();
     bool newDp = false;
     for (int32_t n = 1; n <= newCount_; ++n) {
       prefetchHead(n + kFar, false);
@@ -561,18 +571,31 @@ void LineMatcher<Lines>::Setup() {
         newDp = true;
         continue;
       }
-      const int32_t b = classesLinked_ ? LinkChain(n, oldEnd)
-                        : walk           ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd)
-                                         : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
+      const int32_t b = classesLinked_    ? LinkChain(n, oldEnd)
+                        : walk              ? LinkEqualOldLines(N_, O_, keyHash_, n, oldEnd)
+                        : classesAssigned_ ? E.Partner
+                                            : LinkEqualOldLines(O_, equal, E.Partner, oldEnd);
       if (b >= oldEnd) {
         E.Settled = true;
         E.Partner = oldEnd;
       } else {
         E.Partner = b;
       }
-      if (classesLinked_) newClass_[n] = E.Settled ? SettledClass(n) : b;
+      if (classesLinked_ || classesAssigned_) newClass_[n] = E.Settled ? SettledClass(n) : b;
+      if (classesAssigned_ && b < oldEnd) oldClass_[b] = b;
     }
     newMayHaveDp_ = newDp;
+    if (classesAssigned_) {
+      // The links LinkEqualOldLines would make from each marked chain's
+      // first line; the lines left unlinked are ended below.
+      for (int32_t o = 1; o <= oldCount_; ++o) {
+        const int32_t head = oldFirst_[o];
+        if (O_[o].DpLine || head < 1 || head >= oldEnd || oldClass_[head] != head) continue;
+        oldClass_[o] = head;
+        O_[o].SameTextLink = equal.Next(o);
+      }
+      std::vector<int32_t>().swap(oldFirst_);
+    }
   }
   N_[newEnd].Partner = oldEnd;
   O_[oldEnd].Partner = newEnd;
