@@ -160,12 +160,10 @@ void ListingStage::Take(CompareRun& from) {
   CopyForListing(l.NewFile, from.NewFile);
   CopyForListing(l.OldFile, from.OldFile);
   // The set comes here whole; the one that goes back is the set this step
-  // was done with, its tables cleared for the next reading. They are
-  // cleared once this step is at work: nothing here reads them any more,
-  // and a step waiting for its next set (the walk, behind the pre-pass at
-  // the end of a run) would otherwise wait for the clearing too.
+  // was done with, its tables cleared for the next reading.
   std::swap(l.Set, from.Set);
-  const int32_t backNew = usedNew_, backOld = usedOld_;
+  ClearTable(from.Set.NewLineTable, usedNew_);
+  ClearTable(from.Set.OldLineTable, usedOld_);
   usedNew_ = l.Set.NewAt.StoredCount;
   usedOld_ = l.Set.OldAt.StoredCount;
   taken_ = true;
@@ -175,8 +173,6 @@ void ListingStage::Take(CompareRun& from) {
     busy_ = true;
   }
   cv_.notify_all();
-  ClearTable(from.Set.NewLineTable, backNew);
-  ClearTable(from.Set.OldLineTable, backOld);
 }
 
 void ListingStage::HandOn() {
