@@ -722,6 +722,7 @@ TEST(LineMatcherPropertyTest, WaysOfFindingEqualLinesListTheSame) {
   walk.EndFullFirstSweep = false;
   walk.EndQuietSweeps = false;
   walk.FindAnchorsByBits = false;
+  walk.StretchBoundsInOnePass = false;
   walk.LeaveCandidateMoves = false;
   walk.PassSameRuns = false;
   table.TextTableAbove = 0;
@@ -778,6 +779,7 @@ TEST(LineMatcherPropertyTest, SlidingWindowListsAsSetsBuiltAnew) {
   anew.ResumeCutSets = false;
   anew.EndQuietSweeps = false;
   anew.FindAnchorsByBits = false;
+  anew.StretchBoundsInOnePass = false;
   anew.LeaveCandidateMoves = false;
   anew.PassSameRuns = false;
   anew.LinkChainsInLineOrder = false;
@@ -907,11 +909,13 @@ TEST(LineMatcherPropertyTest, LinesTheRestOfAScanWouldSettleListTheSame) {
 // line, on rows of one text ending at different distances from the lines
 // that follow them, and on starts inside New rows (with only the starts at
 // a row's first line passing runs, and every start made one at a time, as
-// the third way), in whole sets and in sets cut short.
+// the third way), in whole sets and in sets cut short. The first way also
+// bounds the first sweep's later runs in three passes over the set.
 TEST(LineMatcherPropertyTest, RunsPassedInsideRowsListTheSame) {
   static const TempDir dir;
   CompareTuning trying, passing, rowStarts;
   trying.PassSameRuns = false;
+  trying.StretchBoundsInOnePass = false;  // the first sweep's end still bounded, the old way
   rowStarts.PassRunsInsideRows = false;
   rowStarts.PassRunsToRowEnds = false;
   rowStarts.PassAlikeStarts = false;

@@ -90,6 +90,10 @@ struct CompareTuning {
   // The next block's first line is found in a bitmap of the blocks' first
   // lines rather than by walking the lines up to it.
   bool FindAnchorsByBits = true;
+  // The bound on the runs the first sweep's later starts can give (the
+  // longest stretch of paired New lines from each line on) is made in one
+  // pass from the set's end, not three.
+  bool StretchBoundsInOnePass = true;
   // A set read again after a cut short is taken through a window of lines
   // that slides with the sets (ResumedSets), not built anew.
   bool ResumeCutSets = true;

@@ -717,19 +717,37 @@ bool LineMatcher<Lines>::NoLongerRunFrom(int32_t i, int32_t bridged) {
       const int32_t newRanked = newRank_.ranked, oldRanked = oldRank_.ranked;
       newStretchFrom_.assign(static_cast<std::size_t>(newRanked) + 1, 0);
       auto pairedNew = [this](int32_t r) { return newStretch_.cls[static_cast<std::size_t>(r)] > -(1 << 30); };
-      // Lengths from each rank to its stretch's end, then each stretch's whole
-      // length at every rank, then the greatest from each rank on.
-      std::vector<int32_t> toEnd(static_cast<std::size_t>(newRanked) + 1, 0);
-      for (int32_t r = newRanked - 1; r >= 0; --r)
-        toEnd[static_cast<std::size_t>(r)] = pairedNew(r) ? toEnd[static_cast<std::size_t>(r) + 1] + 1 : 0;
-      int32_t fromStart = 0;
-      for (int32_t r = 0; r < newRanked; ++r) {
-        fromStart = pairedNew(r) ? fromStart + 1 : 0;
-        newStretchFrom_[static_cast<std::size_t>(r)] = pairedNew(r) ? fromStart + toEnd[static_cast<std::size_t>(r)] - 1 : 0;
+      if (run_.Tuning.StretchBoundsInOnePass) {
+        // From the end back, a stretch at a time: each rank of a stretch
+        // and each rank before the next one gets the longest stretch from
+        // that stretch on.
+        int32_t longest = 0;
+        for (int32_t r = newRanked - 1; r >= 0;) {
+          if (!pairedNew(r)) {
+            newStretchFrom_[static_cast<std::size_t>(r--)] = longest;
+            continue;
+          }
+          const int32_t last = r;
+          while (r >= 0 && pairedNew(r)) --r;
+          longest = MaxInt(longest, last - r);
+          std::fill(newStretchFrom_.begin() + r + 1, newStretchFrom_.begin() + last + 1, longest);
+        }
+      } else {
+        // Lengths from each rank to its stretch's end, then each stretch's
+        // whole length at every rank, then the greatest from each rank on.
+        std::vector<int32_t> toEnd(static_cast<std::size_t>(newRanked) + 1, 0);
+        for (int32_t r = newRanked - 1; r >= 0; --r)
+          toEnd[static_cast<std::size_t>(r)] = pairedNew(r) ? toEnd[static_cast<std::size_t>(r) + 1] + 1 : 0;
+        int32_t fromStart = 0;
+        for (int32_t r = 0; r < newRanked; ++r) {
+          fromStart = pairedNew(r) ? fromStart + 1 : 0;
+          newStretchFrom_[static_cast<std::size_t>(r)] =
+              pairedNew(r) ? fromStart + toEnd[static_cast<std::size_t>(r)] - 1 : 0;
+        }
+        for (int32_t r = newRanked - 2; r >= 0; --r)
+          newStretchFrom_[static_cast<std::size_t>(r)] =
+              MaxInt(newStretchFrom_[static_cast<std::size_t>(r)], newStretchFrom_[static_cast<std::size_t>(r) + 1]);
       }
-      for (int32_t r = newRanked - 2; r >= 0; --r)
-        newStretchFrom_[static_cast<std::size_t>(r)] =
-            MaxInt(newStretchFrom_[static_cast<std::size_t>(r)], newStretchFrom_[static_cast<std::size_t>(r) + 1]);
       int32_t run = 0;
       oldStretchMost_ = 0;
       for (int32_t r = 0; r < oldRanked; ++r) {
