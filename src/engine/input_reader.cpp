@@ -557,12 +557,11 @@ int32_t TakeFedLines(TInputFile& F, LineFeed& feed, std::vector<TLineEntry>& tab
 // Faults in the next piece of the compare's heap to warm, a byte written
 // to each page; false once all is handed out.
 bool WarmStep(HeapToWarm* warm) {
-  if (warm == nullptr) return false;
-  const std::size_t from = warm->next.fetch_add(HeapToWarm::kPiece, std::memory_order_relaxed);
-  if (from >= warm->bytes) return false;
-  auto* bytes = static_cast<volatile char*>(warm->at);
-  const std::size_t end = std::min(warm->bytes, from + HeapToWarm::kPiece);
-  for (std::size_t k = from; k < end; k += 4096) bytes[k] = 0;
+  char* from = nullptr;
+  std::size_t n = 0;
+  if (warm == nullptr || !warm->NextPiece(from, n)) return false;
+  auto* bytes = static_cast<volatile char*>(from);
+  for (std::size_t k = 0; k < n; k += 4096) bytes[k] = 0;
   return true;
 }
 

@@ -333,11 +333,11 @@ void LineFeed::WarmRest() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
     }
-    const std::size_t from = warm_->next.fetch_add(HeapToWarm::kPiece, std::memory_order_relaxed);
-    if (from >= warm_->bytes) return;
-    const std::size_t n = std::min(HeapToWarm::kPiece, warm_->bytes - from);
+    char* from = nullptr;
+    std::size_t n = 0;
+    if (!warm_->NextPiece(from, n)) return;
     // Gone already, or a kernel without it: nothing more to do.
-    if (madvise(warm_->at + from, n, MADV_POPULATE_WRITE) != 0) return;
+    if (madvise(from, n, MADV_POPULATE_WRITE) != 0) return;
   }
 }
 

@@ -39,6 +39,14 @@ struct HeapToWarm {
   char* at = nullptr;  // page-aligned
   std::size_t bytes = 0;
   std::atomic<std::size_t> next{0};
+  // The next piece not yet handed out, [from, from + n); false once all are.
+  bool NextPiece(char*& from, std::size_t& n) {
+    const std::size_t k = next.fetch_add(kPiece, std::memory_order_relaxed);
+    if (k >= bytes) return false;
+    from = at + k;
+    n = bytes - k < kPiece ? bytes - k : kPiece;
+    return true;
+  }
 };
 
 class LineFeed {
