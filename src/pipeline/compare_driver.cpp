@@ -96,6 +96,13 @@ bool PassEqualSets(CompareRun& run, int32_t& pass, int64_t& from) {
   return false;
 }
 
+// Bytes of heap the compare faults in while the readers ahead read the
+// first set (CompareTuning::WarmHeapPerSetLine).
+std::size_t HeapToWarmBytes(const CompareRun& run) {
+  return static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
+         static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine);
+}
+
 // The feeds of one ComparePasses, gone (their threads ended) when it ends
 // however it ends.
 class Feeds {
@@ -108,8 +115,7 @@ class Feeds {
     // faulted in meanwhile, rather than one by one once the set is there.
     const CompareTuning& t = run.Tuning;
     if (t.WarmHeapPerSetLine > 0 && t.TakeFirstSetAsRead)
-      HoldWarm(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
-               static_cast<std::size_t>(t.WarmHeapPerSetLine));
+      HoldWarm(HeapToWarmBytes(run));
     HeapToWarm* readersWarm = warm_.at != nullptr && t.ReadersWarmHeap ? &warm_ : nullptr;
     // Room for the set being compared, the lines it hands on, and a set more,
     // and for the sets before it that are still being listed beside.
@@ -208,9 +214,7 @@ void ComparePasses(CompareRun& run) {
   // The heap warmed before the first set is taken, all of it once both
   // readers hold it; see Feeds for the other way.
   if (feeds.Reading() != nullptr && run.Tuning.WarmHeapPerSetLine > 0 && !run.Tuning.TakeFirstSetAsRead)
-    WarmHeap(static_cast<std::size_t>(std::min(run.SetLimit(), int32_t{32768})) *
-                 static_cast<std::size_t>(run.Tuning.WarmHeapPerSetLine),
-             [&] { return feeds.NextSetRead(); });
+    WarmHeap(HeapToWarmBytes(run), [&] { return feeds.NextSetRead(); });
   MatchCarry carry;           // what one set's matcher leaves for the next
   ResumedSets resumed;        // the lines of sets read again after a cut
   for (; begun || NextPass(run); begun = false) {
