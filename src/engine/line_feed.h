@@ -227,7 +227,8 @@ class LineFeed {
   Chunk* cached_ = nullptr;
   int32_t cachedBase_ = 0, cachedEnd_ = 0;
 
-  // The mapping the first chunks lie in; unmapped once the reader ended.
+  // The mapping the first chunks lie in; kept for the next run (or unmapped)
+  // once the reader ended.
   void* pool_ = nullptr;
   std::size_t poolBytes_ = 0;
 

@@ -300,7 +300,6 @@ void ResumedSets::Rebase(Side& s) {
   s.base = s.start;
 }
 
-
 template <bool isNew>
 [[gnu::always_inline]] inline void ResumedSets::Enter(Side& s, const LineFeed::Line* entry) {
   const int32_t line = s.end;

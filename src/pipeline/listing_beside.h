@@ -112,9 +112,10 @@ int MovedLineSteps(const CompareRun& run);
 
 // Lists each compare set on two threads of their own while this one reads
 // and matches the next: one makes the pre-pass of a set while the other
-// walks the set before it. The last set this thread lists itself. With Fmvl, steps of their own find the moved
-// lines of the sets before their pre-pass. Each set is listed exactly as
-// the run would have listed it. Only for sets taken from the feeds (their
+// walks the set before it; the last set this thread lists itself. With
+// Fmvl, steps of their own find the moved lines of the sets before their
+// pre-pass. Each set is listed exactly as the run would have listed it.
+// Only for sets taken from the feeds (their
 // texts stay in the feeds, which keep them until the walk is done) and
 // hosts that take calls from several threads.
 class ListingBeside {
